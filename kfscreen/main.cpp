@@ -1,0 +1,67 @@
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+#include "kfscreen/commands.h"
+#include "platform/adapterfile/adapter_file.h"
+
+namespace {
+
+struct NamedCommand {
+  const char* name;
+  kf::ScreenCommand run;
+};
+
+constexpr NamedCommand kCommands[] = {
+    {"show", kf::ShowCommand},
+    {"info", kf::InfoCommand},
+    {"font", kf::FontCommand},
+    {"reset", kf::ResetCommand},
+};
+
+constexpr const char* kHelp =
+    "usage: kfscreen COMMAND [ARGS]\n"
+    "The virtual EGA/VGA adapter ($KF_ADAPTER, else a private per-user file).\n"
+    "  show [--plain] [--attributes]  the screen as text (or each cell's attribute in hex)\n"
+    "  info                           mode, rows, fonts and cursor as key=value lines\n"
+    "  font BLOCK FILE                the 256 glyphs of a font block as a 4096-byte font file\n"
+    "  reset [KIND]                   power the adapter on afresh: vga (default), ega,\n"
+    "                                 ega-mono, mcga, cga, mda or legacy\n"
+    ;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    (argc < 2 ? std::cerr : std::cout) << kHelp;
+    return argc < 2 ? 2 : 0;
+  }
+  const NamedCommand* command = nullptr;
+  for (const NamedCommand& candidate : kCommands)
+    if (std::strcmp(candidate.name, argv[1]) == 0) command = &candidate;
+  if (command == nullptr) {
+    std::cerr << "kfscreen: unknown command '" << argv[1] << "'\n" << kHelp;
+    return 2;
+  }
+  std::string error;
+  const std::string path = kf::AdapterFilePath(error);
+  if (path.empty()) {
+    std::cerr << "kfscreen: " << error << "\n";
+    return 1;
+  }
+  std::ostringstream warnings;
+  auto mapped = kf::MappedAdapter::Open(path, warnings, error);
+  std::cerr << warnings.str();
+  if (!mapped) {
+    std::cerr << "kfscreen: " << error << "\n";
+    return 1;
+  }
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  kf::Adapter adapter(mapped->State());
+  kf::ScreenCommandContext context{adapter, args, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1};
+  const int status = command->run(context);
+  std::cout.flush();
+  return std::cout ? status : 1;
+}

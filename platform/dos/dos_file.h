@@ -1,0 +1,51 @@
+// DOS file semantics on Linux. The read-only attribute is a file without any write permission
+// bit; it is honoured as DOS does (no opening for writing, no erasing), for root too. An empty
+// name is standard input for reading and standard output for writing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kf {
+
+enum class DosAccess { kRead = 0, kWrite = 1, kReadWrite = 2 };
+
+inline constexpr int kDosOk = 0;
+inline constexpr int kDosEndOfFile = -1;
+
+class DosFile {
+ public:
+  DosFile() = default;
+  ~DosFile();
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+
+  // Each returns kDosOk or a DOS error number.
+  int Open(const std::string& name, DosAccess access);
+  int Create(const std::string& name);
+  // Exactly `size` bytes, or kRtlDiskReadError when the file holds fewer.
+  int ReadRecord(void* buffer, std::size_t size);
+  // The next byte; kDosEndOfFile at the end. Buffered, so memory stays small.
+  int ReadByte(std::uint8_t& byte);
+  // All `size` bytes, or kRtlDiskWriteError when fewer reach the disk.
+  int WriteRecord(const void* buffer, std::size_t size);
+  int Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+  const std::string& Name() const { return name_; }
+
+  static int Erase(const std::string& name);
+  static bool IsReadOnly(const std::string& name);
+
+ private:
+  int fd_ = -1;
+  bool ownsFd_ = false;
+  std::string name_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t bufferAt_ = 0;
+  std::size_t bufferEnd_ = 0;
+};
+
+}  // namespace kf

@@ -1,0 +1,82 @@
+// The PC a program runs on: the card, and the outside world passed in (keyboard, speaker and
+// clock, the front end that shows the screen), so a test never sleeps and needs no terminal.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/adapter/adapter.h"
+
+namespace kf {
+
+// One BIOS key event: character and scan code, or a mouse code (128 to 133), or Ctrl-Break.
+struct KeyEvent {
+  std::uint8_t ch = 0;
+  std::uint8_t scan = 0;
+  std::uint8_t mouse = 0;
+  bool ctrlBreak = false;
+
+  static KeyEvent Char(std::uint8_t c, std::uint8_t scanCode = 0) { return {c, scanCode, 0, false}; }
+  static KeyEvent Extended(std::uint8_t scanCode) { return {0, scanCode, 0, false}; }
+  static KeyEvent Mouse(std::uint8_t code) { return {0, 0, code, false}; }
+  static KeyEvent Break() { return {0, 0, 0, true}; }
+};
+
+// Scan codes of the keys without a character.
+inline constexpr std::uint8_t kScanHome = 71, kScanUp = 72, kScanPgUp = 73, kScanLeft = 75,
+                              kScanRight = 77, kScanEnd = 79, kScanDown = 80, kScanPgDn = 81,
+                              kScanIns = 82, kScanDel = 83, kScanF1 = 59, kScanF10 = 68;
+
+// Thrown by a keyboard whose script of keys has run out, so nothing waits for ever.
+struct KeyScriptExhausted {};
+inline constexpr int kKeyScriptExhaustedStatus = 3;
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Waits for and returns the next key event.
+  virtual KeyEvent ReadKey() = 0;
+  virtual bool KeyPressed() = 0;
+  virtual void Flush() = 0;
+};
+
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  // The speaker sounds `hz` for `ms`, then is silenced.
+  virtual void Tone(unsigned hz, unsigned ms) = 0;
+  virtual void Delay(unsigned ms) = 0;
+};
+
+// The front end that shows what the programs put on the card.
+class ScreenHost {
+ public:
+  virtual ~ScreenHost() = default;
+  // Bytes the text output device has just shown on the virtual screen.
+  virtual void TextOutput(std::string_view bytes) { (void)bytes; }
+  // A line for the user outside the screen (DOS console output: run-time error reports).
+  virtual void ConsoleMessage(std::string_view text) = 0;
+};
+
+struct Machine {
+  Adapter adapter;
+  Keyboard& keyboard;
+  Speaker& speaker;
+  ScreenHost& host;
+  // Set from a signal handler when Ctrl-Break arrives outside a key read.
+  volatile std::sig_atomic_t breakPending = 0;
+};
+
+using ProgramMain = std::function<void(Machine&, const std::vector<std::string>& args)>;
+
+// Runs a program's main routine to its end and returns its exit status: a normal end is 0, a
+// Halt its status, a run-time error its report and number, a key script that ran out a message
+// and kKeyScriptExhaustedStatus.
+int RunProgram(Machine& machine, const ProgramMain& main, const std::vector<std::string>& args,
+               std::string_view programName);
+
+}  // namespace kf
