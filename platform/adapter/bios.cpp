@@ -69,9 +69,9 @@ void GetFontInformation(Adapter& adapter, Registers& regs) {
   const std::uint8_t* font = nullptr;
   int height = 0;
   switch (regs.bh()) {
-    case 2: font = kRomFont8x14; height = 14; break;
-    case 3: case 4: font = kRomFont8x8; height = 8; break;
-    case 6: font = kRomFont8x16; height = 16; break;
+    case 2: font = kRomGlyphs8x14; height = 14; break;
+    case 3: case 4: font = kRomGlyphs8x8; height = 8; break;
+    case 6: font = kRomGlyphs8x16; height = 16; break;
     default: break;
   }
   regs.cx = adapter.Bda16(kBdaCharHeight);

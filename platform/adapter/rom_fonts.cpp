@@ -4,9 +4,9 @@ namespace kf {
 
 const std::uint8_t* RomFontFor(int height) {
   switch (height) {
-    case 8: return kRomFont8x8;
-    case 14: return kRomFont8x14;
-    default: return kRomFont8x16;
+    case 8: return kRomGlyphs8x8;
+    case 14: return kRomGlyphs8x14;
+    default: return kRomGlyphs8x16;
   }
 }
 

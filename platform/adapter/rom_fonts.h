@@ -5,9 +5,9 @@
 
 namespace kf {
 
-extern const std::uint8_t kRomFont8x8[256 * 8];
-extern const std::uint8_t kRomFont8x14[256 * 14];
-extern const std::uint8_t kRomFont8x16[256 * 16];
+extern const std::uint8_t kRomGlyphs8x8[256 * 8];
+extern const std::uint8_t kRomGlyphs8x14[256 * 14];
+extern const std::uint8_t kRomGlyphs8x16[256 * 16];
 
 // The ROM font with that character height (8, 14 or 16); 8x16 for any other.
 const std::uint8_t* RomFontFor(int height);

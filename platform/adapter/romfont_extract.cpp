@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
   }
   const unsigned char* base = image.data() + at;
   std::fprintf(out, "// Generated from %s; do not edit.\n#include <cstdint>\nnamespace kf {\n", argv[1]);
-  WriteArray(out, "kRomFont8x8", base, k8x8Bytes);
-  WriteArray(out, "kRomFont8x14", base + k8x8Bytes, k8x14Bytes);
-  WriteArray(out, "kRomFont8x16", base + k8x8Bytes + k8x14Bytes, k8x16Bytes);
+  WriteArray(out, "kRomGlyphs8x8", base, k8x8Bytes);
+  WriteArray(out, "kRomGlyphs8x14", base + k8x8Bytes, k8x14Bytes);
+  WriteArray(out, "kRomGlyphs8x16", base + k8x8Bytes + k8x14Bytes, k8x16Bytes);
   std::fprintf(out, "}  // namespace kf\n");
   return std::fclose(out) == 0 ? 0 : 1;
 }
