@@ -99,5 +99,25 @@ err=$(run linecount 2>&1); status=$?
 check "a planted symbolic link is refused" "1 1" "$status $(grep -c 'symbolic link' <<<"$err")"
 cmp -s "$work/set.fnt" "$work/ro.fnt" || { echo "FAIL the link's target changed"; failures=$((failures + 1)); }
 
+# On a terminal the text output appears as it is written; stdout stays empty.
+rm -f "$KF_ADAPTER"
+if command -v tmux >/dev/null; then
+  "$kfscreen" reset
+  sock=kf-tools-$$
+  tmux -L "$sock" -f /dev/null new-session -d -x 100 -y 20 \
+    "KF_ADAPTER=$KF_ADAPTER $display_dir/linecount > $work/stdout; KF_ADAPTER=$KF_ADAPTER $load_dir/kfload; sleep 30"
+  for _ in $(seq 50); do
+    tmux -L "$sock" capture-pane -p 2>/dev/null | grep -q 'EGA display adapter' && break
+    sleep 0.1
+  done
+  pane=$(tmux -L "$sock" capture-pane -p)
+  tmux -L "$sock" kill-server 2>/dev/null
+  check "linecount on a terminal" "1" "$(grep -c '^Total number of screen lines is:25$' <<<"$pane")"
+  check "kfload's usage on a terminal" "1 1" "$(grep -c '^ZA-Zevo 1.00 - ' <<<"$pane") $(grep -c '^  -e = EGA display adapter$' <<<"$pane")"
+  check "nothing on stdout" "0" "$(stat -c %s "$work/stdout")"
+else
+  echo "skip terminal echo: tmux is not installed"
+fi
+
 echo "$failures failed"
 [ "$failures" -eq 0 ]
