@@ -183,6 +183,21 @@ void Adapter::PutChar(int row, int col, std::uint8_t ch) {
   Touch();
 }
 
+void Adapter::WriteCells(long firstCell, const std::uint8_t* chars, std::size_t count, std::uint8_t attr,
+                         bool keepAttr) {
+  const long cells = static_cast<long>(TextRows()) * Columns();
+  const long begin = std::max(firstCell, 0L);
+  const long end = std::min(firstCell + static_cast<long>(count), cells);
+  if (begin >= end) return;
+  const std::size_t pageStart = Bda16(kBdaPageStart);
+  for (long cell = begin; cell < end; ++cell) {
+    const std::size_t at = (pageStart + static_cast<std::size_t>(cell) * 2) % kTextMemorySize & ~std::size_t{1};
+    state_->text[at] = chars[cell - firstCell];
+    if (!keepAttr) state_->text[at + 1] = attr;
+  }
+  Touch();
+}
+
 void Adapter::SetCursorPosition(int row, int col) {
   SetBda8(kBdaCursorPos, static_cast<std::uint8_t>(col));
   SetBda8(kBdaCursorPos + 1, static_cast<std::uint8_t>(row));

@@ -43,6 +43,11 @@ class Adapter {
   std::uint8_t AttrAt(int row, int col) const;
   void PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr);
   void PutChar(int row, int col, std::uint8_t ch);
+  // Stores `count` characters into consecutive cells from cell number `firstCell` (row *
+  // columns + column, from 0), each with `attr`, or keeping each cell's attribute when
+  // `keepAttr`; cells before the first or past the last of the screen are dropped.
+  void WriteCells(long firstCell, const std::uint8_t* chars, std::size_t count, std::uint8_t attr,
+                  bool keepAttr);
 
   // The BIOS cursor position of page 0, from 0.
   int CursorRow() const { return Bda8(kBdaCursorPos + 1); }

@@ -1,6 +1,7 @@
 #include "platform/crt/crt.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/dos/dos.h"
 
@@ -69,8 +70,8 @@ void Crt::Window(int left, int top, int right, int bottom) {
 }
 
 void Crt::ClrScr() {
-  for (int row = windTop_; row <= windBottom_; ++row)
-    for (int col = windLeft_; col <= windRight_; ++col) adapter_.PutCell(row - 1, col - 1, kBlank, textAttr_);
+  const std::string blanks(static_cast<std::size_t>(windRight_ - windLeft_ + 1), static_cast<char>(kBlank));
+  for (int row = windTop_; row <= windBottom_; ++row) FastWrite(blanks, row, windLeft_, textAttr_);
   GotoXY(1, 1);
 }
 
@@ -133,22 +134,12 @@ void Crt::WriteLn(std::string_view text) {
 
 void Crt::FastWrite(std::string_view text, int row, int col, std::uint8_t attr) {
   const long start = static_cast<long>(row - 1) * screenColumns_ + (col - 1);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const long cell = start + static_cast<long>(i);
-    if (cell < 0) continue;
-    adapter_.PutCell(static_cast<int>(cell / screenColumns_), static_cast<int>(cell % screenColumns_),
-                     static_cast<std::uint8_t>(text[i]), attr);
-  }
+  adapter_.WriteCells(start, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), attr, false);
 }
 
 void Crt::FastWriteKeepColours(std::string_view text, int row, int col) {
   const long start = static_cast<long>(row - 1) * screenColumns_ + (col - 1);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const long cell = start + static_cast<long>(i);
-    if (cell < 0) continue;
-    adapter_.PutChar(static_cast<int>(cell / screenColumns_), static_cast<int>(cell % screenColumns_),
-                     static_cast<std::uint8_t>(text[i]));
-  }
+  adapter_.WriteCells(start, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), 0, true);
 }
 
 void Crt::CheckBreak() {
