@@ -67,6 +67,7 @@ std::uint8_t Win::MessageLine(int col, int row, std::uint8_t fg, std::uint8_t bg
 }
 
 bool Win::SaveScreen(int slot) {
+  slots_.erase(slot);  // a failed save must not leave an older screen to restore
   if (!slotMemory_) return false;
   Slot saved;
   const int rows = crt_.ScreenRows();

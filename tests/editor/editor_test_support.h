@@ -1,0 +1,155 @@
+// Helpers for the editor's tests: keys as a short script, screen rows as text, a private
+// temporary directory for font files.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/editor.h"
+#include "platform/common/cp437.h"
+#include "platform/machine/scripted_machine.h"
+
+namespace kf::test {
+
+// Characters are typed as they stand; <Name> is a named key, as in a KF_KEYS script.
+inline void Keys(ScriptedMachine& sm, std::string_view script) {
+  static const std::map<std::string, KeyEvent, std::less<>> named = {
+      {"Up", KeyEvent::Extended(kScanUp)},     {"Down", KeyEvent::Extended(kScanDown)},
+      {"Left", KeyEvent::Extended(kScanLeft)}, {"Right", KeyEvent::Extended(kScanRight)},
+      {"PgUp", KeyEvent::Extended(kScanPgUp)}, {"PgDn", KeyEvent::Extended(kScanPgDn)},
+      {"Home", KeyEvent::Extended(kScanHome)}, {"End", KeyEvent::Extended(kScanEnd)},
+      {"Del", KeyEvent::Extended(kScanDel)},   {"F1", KeyEvent::Extended(kScanF1)},
+      {"Alt-D", KeyEvent::Extended(32)},       {"Esc", KeyEvent::Char(27, 1)},
+      {"Enter", KeyEvent::Char(13, 28)},       {"Backspace", KeyEvent::Char(8, 14)},
+      {"Tab", KeyEvent::Char(9, 15)},
+  };
+  for (std::size_t at = 0; at < script.size(); ++at) {
+    if (script[at] == '<') {
+      const std::size_t end = script.find('>', at);
+      const auto found = named.find(script.substr(at + 1, end - at - 1));
+      ASSERT_NE(found, named.end()) << "unknown key in " << script;
+      sm.PressEvent(found->second);
+      at = end;
+    } else {
+      sm.PressKey(static_cast<std::uint8_t>(script[at]));
+    }
+  }
+}
+
+// A row as its glyphs in UTF-8, blanks at the end left off.
+inline std::string Row(const ScriptedMachine& sm, int row) {
+  std::string text = Cp437ToUtf8(sm.RowText(row));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// A row's attributes as letters: t text 23, l label 28, y title 30, f frame 31 (also the
+// preview's bright glyphs), k key names 112, ? anything else.
+inline std::string AttrRow(const ScriptedMachine& sm, int row) {
+  std::string letters;
+  for (std::uint8_t attr : sm.RowAttributes(row)) {
+    switch (attr) {
+      case kAttrText:
+        letters += 't';
+        break;
+      case kAttrLabel:
+        letters += 'l';
+        break;
+      case kAttrTitle:
+        letters += 'y';
+        break;
+      case kAttrFrame:
+        letters += 'f';
+        break;
+      case kAttrKeyName:
+        letters += 'k';
+        break;
+      default:
+        letters += '?';
+        break;
+    }
+  }
+  return letters;
+}
+
+inline std::string Repeat(char c, int count) {
+  return std::string(static_cast<std::size_t>(count), c);
+}
+
+// All cells, attributes and the cursor of the card's screen, for before-and-after comparisons.
+struct ScreenShot {
+  std::vector<std::string> rows;
+  std::vector<std::vector<std::uint8_t>> attrs;
+  int cursorRow, cursorCol;
+  std::uint16_t cursorShape;
+  bool operator==(const ScreenShot&) const = default;
+};
+
+inline ScreenShot TakeScreenShot(ScriptedMachine& sm) {
+  ScreenShot shot;
+  for (int row = 1; row <= sm.adapter().TextRows(); ++row) {
+    shot.rows.push_back(sm.RowText(row));
+    shot.attrs.push_back(sm.RowAttributes(row));
+  }
+  shot.cursorRow = sm.adapter().CursorRow();
+  shot.cursorCol = sm.adapter().CursorCol();
+  shot.cursorShape = sm.adapter().Bda16(kBdaCursorShape);
+  return shot;
+}
+
+// A glyph pattern that differs from code to code, so a wrong glyph shows.
+inline CharSet PatternSet(std::uint8_t seed = 0) {
+  CharSet set{};
+  for (std::size_t i = 0; i < set.size(); ++i)
+    set[i] = static_cast<std::uint8_t>(i * 7 + i / 16 + seed);
+  return set;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kfedit-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void WriteSet(const std::string& path, const CharSet& set) {
+  WriteBytes(path, std::string(set.begin(), set.end()));
+}
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string SetBytes(const CharSet& set) { return std::string(set.begin(), set.end()); }
+
+}  // namespace kf::test
