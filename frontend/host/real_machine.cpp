@@ -5,29 +5,53 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "frontend/host/key_script.h"
+#include "frontend/terminal/full_screen.h"
+#include "frontend/terminal/terminal_profile.h"
+#include "frontend/terminal/terminal_session.h"
 #include "platform/adapterfile/adapter_file.h"
 #include "platform/common/cp437.h"
 
 namespace kf {
 namespace {
 
+constexpr int kHostFailureStatus = 1;
+
 Machine* gMachine = nullptr;
 
 // The first Ctrl-C is Ctrl-Break, acted on at the next key read or text output; a second one,
-// while the program is blocked elsewhere, ends it the ordinary way.
+// while the program is blocked elsewhere, ends it the ordinary way (the terminal given back).
 void OnInterrupt(int) {
   if (gMachine != nullptr && !gMachine->breakPending) {
     gMachine->breakPending = 1;
     return;
   }
+  RestoreTerminalFromSignal();
   std::signal(SIGINT, SIG_DFL);
   std::raise(SIGINT);
 }
+
+// Ctrl-C from outside the program's key reads reaches this machine while it runs.
+class InterruptBinding {
+ public:
+  explicit InterruptBinding(Machine& machine) {
+    gMachine = &machine;
+    std::signal(SIGINT, OnInterrupt);
+  }
+  ~InterruptBinding() {
+    std::signal(SIGINT, SIG_DFL);
+    gMachine = nullptr;
+  }
+  InterruptBinding(const InterruptBinding&) = delete;
+  InterruptBinding& operator=(const InterruptBinding&) = delete;
+};
 
 void WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -36,6 +60,47 @@ void WriteAll(int fd, std::string_view text) {
     if (n <= 0) return;
     text.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+int RunBound(Machine& machine, const ProgramMain& main, const std::vector<std::string>& args,
+             std::string_view name) {
+  InterruptBinding binding(machine);
+  return RunProgram(machine, main, args, name);
+}
+
+// The program on the terminal's full screen; the terminal is given back before any message
+// for the user is written, whichever way the program ends.
+int RunFullScreen(AdapterState& state, int tty, const std::vector<std::string>& args, std::string_view name,
+                  const ProgramMain& main) {
+  TerminalProfile profile;
+  std::string problem;
+  if (!LoadTerminalProfile(std::getenv("TERM"), tty, profile, problem)) {
+    std::cerr << name << ": " << problem << "; it needs a terminal that can show a full screen\n";
+    return kHostFailureStatus;
+  }
+  auto session = TerminalSession::Open(tty, profile, problem);
+  if (!session) {
+    std::cerr << name << ": " << problem << "\n";
+    return kHostFailureStatus;
+  }
+  FullScreenHost host;
+  FullScreenKeyboard keyboard(*session, profile, Adapter(state), std::string(name), host);
+  TerminalSpeaker speaker(tty);
+  speaker.SetBeforePause([&keyboard] { keyboard.Refresh(); });
+  Machine machine{Adapter(state), keyboard, speaker, host};
+  keyboard.SetBreakFlag(&machine.breakPending);
+  int status;
+  try {
+    status = RunBound(machine, main, args, name);
+    keyboard.Refresh();
+  } catch (...) {
+    session->Restore();
+    host.WriteMessages(STDERR_FILENO);
+    throw;
+  }
+  session->Restore();
+  host.WriteMessages(STDERR_FILENO);
+  return status;
 }
 
 }  // namespace
@@ -48,6 +113,7 @@ void TerminalSpeaker::Tone(unsigned, unsigned ms) {
 }
 
 void TerminalSpeaker::Delay(unsigned ms) {
+  if (beforePause_) beforePause_();
   timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
   while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
   }
@@ -67,33 +133,61 @@ void EchoHost::TextOutput(std::string_view bytes) {
 
 void EchoHost::ConsoleMessage(std::string_view text) { WriteAll(STDERR_FILENO, text); }
 
-int RunOnRealMachine(int argc, char** argv, std::string_view name, const ProgramMain& main, HostOptions) {
+int RunOnRealMachine(int argc, char** argv, std::string_view name, const ProgramMain& main, HostOptions options) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // Past a file-size limit a write should fail (a short write), not kill the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::string error;
+  std::optional<std::vector<KeyEvent>> scriptKeys;
+  if (const char* script = std::getenv("KF_KEYS"); script != nullptr && *script != '\0') {
+    scriptKeys.emplace();
+    if (!LoadKeyScript(script, *scriptKeys, error)) {
+      std::cerr << name << ": " << error << "\n";
+      return kBadKeyScriptStatus;
+    }
+  }
   const std::string path = AdapterFilePath(error);
   if (path.empty()) {
     std::cerr << name << ": " << error << "\n";
-    return 1;
+    return kHostFailureStatus;
   }
   std::ostringstream warnings;
   auto mapped = MappedAdapter::Open(path, warnings, error);
   std::cerr << warnings.str();
   if (!mapped) {
     std::cerr << name << ": " << error << "\n";
-    return 1;
+    return kHostFailureStatus;
   }
   const int tty = OpenControllingTerminal();
+  struct CloseTerminal {
+    int fd;
+    ~CloseTerminal() {
+      if (fd >= 0) close(fd);
+    }
+  } closeTerminal{tty};
+
+  if (scriptKeys) {
+    // A scripted run shows nothing full-screen; the tools still echo their text output.
+    const int echoFd = options.fullScreen ? -1 : tty;
+    ScriptKeyboard keyboard(*scriptKeys);
+    TerminalSpeaker speaker(echoFd);
+    EchoHost host(echoFd);
+    Machine machine{Adapter(mapped->State()), keyboard, speaker, host};
+    return RunBound(machine, main, args, name);
+  }
+  if (options.fullScreen) {
+    if (tty < 0) {
+      std::cerr << name << ": there is no terminal to show the screen on; run it in a terminal, "
+                           "or give its keys in a script with KF_KEYS=FILE\n";
+      return kHostFailureStatus;
+    }
+    return RunFullScreen(mapped->State(), tty, args, name, main);
+  }
   NoKeyboard keyboard;
   TerminalSpeaker speaker(tty);
   EchoHost host(tty);
   Machine machine{Adapter(mapped->State()), keyboard, speaker, host};
-  gMachine = &machine;
-  std::signal(SIGINT, OnInterrupt);
-  const int status = RunProgram(machine, main, args, name);
-  std::signal(SIGINT, SIG_DFL);
-  gMachine = nullptr;
-  if (tty >= 0) close(tty);
-  return status;
+  return RunBound(machine, main, args, name);
 }
 
 }  // namespace kf

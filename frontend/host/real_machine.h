@@ -1,4 +1,7 @@
-// Binds a program's main routine to the real adapter file and the user's terminal.
+// Binds a program's main routine to the real adapter file and the user's terminal: a
+// full-screen program on a terminal gets the full-screen front end (keys from the terminal,
+// the card mirrored on it); KF_KEYS=FILE gives any program its keys from a script instead,
+// with no full-screen output.
 #pragma once
 
 #include <functional>
@@ -34,9 +37,12 @@ class TerminalSpeaker : public Speaker {
   explicit TerminalSpeaker(int ttyFd) : ttyFd_(ttyFd) {}
   void Tone(unsigned hz, unsigned ms) override;
   void Delay(unsigned ms) override;
+  // Runs before every pause, so what the program drew is seen while it waits.
+  void SetBeforePause(std::function<void()> beforePause) { beforePause_ = std::move(beforePause); }
 
  private:
   int ttyFd_;
+  std::function<void()> beforePause_;
 };
 
 // The tools' text output appears on the terminal as it is written to the virtual screen;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -200,7 +201,14 @@ INSTANTIATE_TEST_SUITE_P(
         TallCase{AdapterKind::kCga, "ON", false, 25, 8, 6, 7, false},
         TallCase{AdapterKind::kMcga, "ON", false, 25, 16, 6, 7, false},
         TallCase{AdapterKind::kMda, "ON", false, 25, 14, 11, 12, false},
-        TallCase{AdapterKind::kLegacy, "ON", false, 25, 16, 6, 7, false}));
+        TallCase{AdapterKind::kLegacy, "ON", false, 25, 16, 6, 7, false}),
+    [](const ::testing::TestParamInfo<TallCase>& param) {
+      std::string name(TraitsOf(param.param.kind).name);
+      name += std::string("_") + (param.param.startTall ? "tall_" : "") + (*param.param.word ? param.param.word : "none");
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name + "_" + std::to_string(param.index);
+    });
 
 TEST(Tallmode, OnACgaOnlyTheCursorChanges) {
   ScriptedMachine sm(AdapterKind::kCga);

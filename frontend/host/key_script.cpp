@@ -1,0 +1,177 @@
+#include "frontend/host/key_script.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "frontend/terminal/bios_keys.h"
+
+namespace kf {
+namespace {
+
+constexpr std::string_view kKeyNames =
+    "Up Down Left Right PgUp PgDn Home End Ins Del Esc Enter Tab Backspace Space F1..F10 "
+    "Alt-A..Alt-Z Ctrl-C";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+bool EndsToken(char c) { return IsBlank(c) || c == '\n'; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<KeyEvent> NamedKey(std::string_view name) {
+  struct Named {
+    std::string_view name;
+    KeyEvent event;
+  };
+  static const Named kNamed[] = {
+      {"Up", KeyEvent::Extended(kScanUp)},       {"Down", KeyEvent::Extended(kScanDown)},
+      {"Left", KeyEvent::Extended(kScanLeft)},   {"Right", KeyEvent::Extended(kScanRight)},
+      {"PgUp", KeyEvent::Extended(kScanPgUp)},   {"PgDn", KeyEvent::Extended(kScanPgDn)},
+      {"Home", KeyEvent::Extended(kScanHome)},   {"End", KeyEvent::Extended(kScanEnd)},
+      {"Ins", KeyEvent::Extended(kScanIns)},     {"Del", KeyEvent::Extended(kScanDel)},
+      {"Esc", CharKey(kCharEscape)},             {"Enter", CharKey(kCharEnter)},
+      {"Tab", CharKey(kCharTab)},                {"Backspace", CharKey(kCharBackspace)},
+      {"Space", CharKey(kCharSpace)},            {"Ctrl-C", KeyEvent::Break()},
+  };
+  for (const Named& named : kNamed)
+    if (EqualsIgnoringCase(name, named.name)) return named.event;
+  if (name.size() == 5 && EqualsIgnoringCase(name.substr(0, 4), "Alt-")) {
+    const char letter = name[4];
+    if ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) return AltKey(letter);
+  }
+  if ((name.size() == 2 || name.size() == 3) && (name[0] == 'F' || name[0] == 'f')) {
+    int number = 0;
+    for (char digit : name.substr(1)) {
+      if (digit < '0' || digit > '9') return std::nullopt;
+      number = number * 10 + (digit - '0');
+    }
+    if (number >= 1 && number <= 10 && name[1] != '0') return FunctionKey(number);
+  }
+  return std::nullopt;
+}
+
+class ScriptParser {
+ public:
+  ScriptParser(std::string_view text, std::vector<KeyEvent>& keys) : text_(text), keys_(keys) {}
+
+  bool Parse(std::string& error) {
+    while (at_ < text_.size()) {
+      const char c = text_[at_];
+      if (c == '\n') {
+        ++line_;
+        ++at_;
+      } else if (IsBlank(c)) {
+        ++at_;
+      } else if (!(c == '"' ? QuotedText() : Word())) {
+        error = "line " + std::to_string(line_) + ": " + problem_;
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool QuotedText() {
+    const std::size_t start = at_;
+    const std::size_t close = text_.find_first_of("\"\n", start + 1);
+    if (close == std::string_view::npos || text_[close] != '"') {
+      const std::size_t end = close == std::string_view::npos ? text_.size() : close;
+      problem_ = "the quoted text " + std::string(text_.substr(start, end - start)) + " has no closing quote";
+      return false;
+    }
+    at_ = close + 1;
+    const std::string_view token = text_.substr(start, at_ - start);
+    if (at_ < text_.size() && !EndsToken(text_[at_])) {
+      problem_ = "a blank must follow the closing quote of " + std::string(token);
+      return false;
+    }
+    return Type(token.substr(1, token.size() - 2), token);
+  }
+
+  bool Word() {
+    const std::size_t start = at_;
+    while (at_ < text_.size() && !EndsToken(text_[at_])) ++at_;
+    const std::string_view token = text_.substr(start, at_ - start);
+    if (token[0] != '<') return Type(token, token);
+    if (token.size() < 3 || token.back() != '>') {
+      problem_ = "the key name " + std::string(token) + " must be written <Name> (" + std::string(kKeyNames) + ")";
+      return false;
+    }
+    const std::optional<KeyEvent> key = NamedKey(token.substr(1, token.size() - 2));
+    if (!key) {
+      problem_ = "unknown key " + std::string(token) + " (the names are " + std::string(kKeyNames) + ")";
+      return false;
+    }
+    keys_.push_back(*key);
+    return true;
+  }
+
+  // Each character, UTF-8 in the file, as the key that types its code page 437 code.
+  bool Type(std::string_view characters, std::string_view token) {
+    while (!characters.empty()) {
+      const Utf8Char decoded = DecodeUtf8(characters);
+      std::optional<std::uint8_t> code;
+      if (decoded.codePoint && *decoded.codePoint >= 0x20 && *decoded.codePoint != 0x7F)
+        code = UnicodeToCp437(*decoded.codePoint);
+      if (!code) {
+        problem_ = "the token " + std::string(token) + " holds a character no key types; use a <Name> key";
+        return false;
+      }
+      keys_.push_back(CharKey(*code));
+      characters.remove_prefix(decoded.length);
+    }
+    return true;
+  }
+
+  std::string_view text_;
+  std::vector<KeyEvent>& keys_;
+  std::size_t at_ = 0;
+  int line_ = 1;
+  std::string problem_;
+};
+
+}  // namespace
+
+bool ParseKeyScript(std::string_view text, std::vector<KeyEvent>& keys, std::string& error) {
+  keys.clear();
+  return ScriptParser(text, keys).Parse(error);
+}
+
+bool LoadKeyScript(const std::string& path, std::vector<KeyEvent>& keys, std::string& error) {
+  std::string text;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  bool read = file != nullptr;
+  if (read) {
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+    read = !std::ferror(file);
+    std::fclose(file);
+  }
+  if (!read) {
+    error = "cannot read the KF_KEYS file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!ParseKeyScript(text, keys, error)) {
+    error = "KF_KEYS file " + path + ", " + error;
+    return false;
+  }
+  return true;
+}
+
+KeyEvent ScriptKeyboard::ReadKey() {
+  if (keys_.empty()) throw KeyScriptExhausted{};
+  const KeyEvent key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+}  // namespace kf

@@ -1,0 +1,37 @@
+// The BIOS key events of a PC keyboard (US layout) for characters, Alt+keys and named keys, as
+// both the terminal decoder and the key scripts produce them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/machine/machine.h"
+
+namespace kf {
+
+inline constexpr std::uint8_t kCharEnter = 13, kCharEscape = 27, kCharBackspace = 8, kCharTab = 9,
+                              kCharSpace = 32;
+inline constexpr std::uint8_t kScanEscape = 1, kScanBackspace = 14, kScanTab = 15, kScanEnter = 28,
+                              kScanSpace = 57, kScanShiftTab = 15, kScanF11 = 133, kScanF12 = 134;
+
+// The event of the key that types `ch` (a CP437 code): the character with the scan code of its
+// key, 0 where no key of the US layout types it. Control codes 1 to 31 are Ctrl+key.
+KeyEvent CharKey(std::uint8_t ch);
+// Alt+letter and Alt+digit: character 0 and the key's scan code (Alt+1..Alt+0 are 120..129).
+std::optional<KeyEvent> AltKey(char key);
+// F1..F10 and F11, F12 by number.
+KeyEvent FunctionKey(int number);
+
+// The CP437 code of a Unicode character, if code page 437 has it.
+std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint);
+
+// Decodes one UTF-8 character at the start of `bytes`: its length (0 when `bytes` ends inside
+// it) and code point; an invalid byte is a length of 1 and no code point.
+struct Utf8Char {
+  std::size_t length = 0;
+  std::optional<char32_t> codePoint;
+};
+Utf8Char DecodeUtf8(std::string_view bytes);
+
+}  // namespace kf

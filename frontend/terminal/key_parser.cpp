@@ -1,0 +1,293 @@
+#include "frontend/terminal/key_parser.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+#include "frontend/terminal/bios_keys.h"
+
+namespace kf {
+namespace {
+
+constexpr char kEsc = '\x1b';
+constexpr std::uint8_t kCtrlC = 3, kLineFeed = 10, kDelete = 127;
+// A sequence longer than this without its final byte is noise, not a key.
+constexpr std::size_t kMaxSequenceBytes = 64;
+constexpr int kMaxMouseSteps = 255;
+constexpr int kSgrMouseMotion = 32, kSgrMouseWheel = 64, kMouseButtonBits = 3;
+constexpr int kButtonLeft = 0, kButtonRight = 2, kButtonNone = 3;
+constexpr int kLegacyMouseOffset = 32;
+
+bool IsParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
+bool IsIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F; }
+bool IsFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
+
+// The numbers of "1;5" style parameters; a missing one is `fallback`.
+std::vector<int> Numbers(std::string_view params, int fallback) {
+  std::vector<int> numbers;
+  for (;;) {
+    const std::size_t semi = params.find(';');
+    const std::string_view part = params.substr(0, semi);
+    int value = fallback;
+    if (!part.empty()) {
+      const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+      if (error != std::errc() || end != part.data() + part.size()) value = -1;
+    }
+    numbers.push_back(value);
+    if (semi == std::string_view::npos) return numbers;
+    params.remove_prefix(semi + 1);
+  }
+}
+
+std::optional<KeyEvent> CursorKey(char final) {
+  switch (final) {
+    case 'A': return KeyEvent::Extended(kScanUp);
+    case 'B': return KeyEvent::Extended(kScanDown);
+    case 'C': return KeyEvent::Extended(kScanRight);
+    case 'D': return KeyEvent::Extended(kScanLeft);
+    case 'H': return KeyEvent::Extended(kScanHome);
+    case 'F': return KeyEvent::Extended(kScanEnd);
+    case 'P': return FunctionKey(1);
+    case 'Q': return FunctionKey(2);
+    case 'R': return FunctionKey(3);
+    case 'S': return FunctionKey(4);
+    default: return std::nullopt;
+  }
+}
+
+// ESC [ n ~ (VT220, xterm, the Linux console, rxvt, tmux, screen).
+std::optional<KeyEvent> TildeKey(int number) {
+  switch (number) {
+    case 1: case 7: return KeyEvent::Extended(kScanHome);
+    case 2: return KeyEvent::Extended(kScanIns);
+    case 3: return KeyEvent::Extended(kScanDel);
+    case 4: case 8: return KeyEvent::Extended(kScanEnd);
+    case 5: return KeyEvent::Extended(kScanPgUp);
+    case 6: return KeyEvent::Extended(kScanPgDn);
+    case 11: case 12: case 13: case 14: case 15: return FunctionKey(number - 10);
+    case 17: case 18: case 19: case 20: case 21: return FunctionKey(number - 11);
+    case 23: case 24: return FunctionKey(number - 12);
+    default: return std::nullopt;
+  }
+}
+
+// ESC O x: cursor keys in application mode, F1-F4, and the keypad in application mode.
+std::optional<KeyEvent> Ss3Key(char key) {
+  if (auto cursor = CursorKey(key)) return cursor;
+  if (key == 'M') return CharKey(kCharEnter);
+  static constexpr std::string_view kKeypad = "*+,-./0123456789";
+  if (key >= 'j' && key <= 'y') return CharKey(static_cast<std::uint8_t>(kKeypad[key - 'j']));
+  return std::nullopt;
+}
+
+}  // namespace
+
+void KeyParser::AddKeyString(std::string_view bytes, KeyEvent event) {
+  if (bytes.size() < 2 || bytes[0] != kEsc) return;
+  keyStrings_.emplace_back(std::string(bytes), event);
+}
+
+void KeyParser::Feed(std::string_view bytes, Millis now) {
+  if (bytes.empty()) return;
+  pending_.append(bytes);
+  lastByteAt_ = now;
+}
+
+std::optional<KeyEvent> KeyParser::Next(Millis now) {
+  const bool timedOut = now - lastByteAt_ >= escapeWaitMs_;
+  while (events_.empty() && !pending_.empty())
+    if (DecodeHead(timedOut) == Outcome::kIncomplete) break;
+  if (events_.empty()) return std::nullopt;
+  const KeyEvent event = events_.front();
+  events_.pop_front();
+  return event;
+}
+
+Millis KeyParser::WaitMs(Millis now) const {
+  if (pending_.empty()) return -1;
+  return std::max<Millis>(0, lastByteAt_ + escapeWaitMs_ - now);
+}
+
+void KeyParser::Clear() {
+  pending_.clear();
+  events_.clear();
+}
+
+void KeyParser::Emit(KeyEvent event, std::size_t consumed) {
+  events_.push_back(event);
+  Drop(consumed);
+}
+
+KeyParser::Outcome KeyParser::DecodeHead(bool timedOut) {
+  const auto byte = static_cast<std::uint8_t>(pending_[0]);
+  if (byte == kEsc) return DecodeEscape(timedOut);
+  if (byte >= 0x80) return DecodeUtf8Char(timedOut);
+  if (byte == kCtrlC) Emit(KeyEvent::Break(), 1);
+  else if (byte == kLineFeed) Emit(CharKey(kCharEnter), 1);
+  else if (byte == kDelete) Emit(CharKey(kCharBackspace), 1);
+  else Emit(CharKey(byte), 1);
+  return Outcome::kDone;
+}
+
+KeyParser::Outcome KeyParser::DecodeEscape(bool timedOut) {
+  bool matched = false;
+  const Outcome fromTable = DecodeKeyString(timedOut, matched);
+  if (matched || fromTable == Outcome::kIncomplete) return fromTable;
+  if (pending_.size() == 1) {
+    if (!timedOut) return Outcome::kIncomplete;
+    Emit(CharKey(kCharEscape), 1);
+    return Outcome::kDone;
+  }
+  const char second = pending_[1];
+  if (second == '[') return DecodeCsi(timedOut);
+  if (second == 'O') return DecodeSs3(timedOut);
+  if (auto alt = AltKey(second)) {
+    Emit(*alt, 2);
+    return Outcome::kDone;
+  }
+  // Escape, then whatever follows as keys of their own.
+  Emit(CharKey(kCharEscape), 1);
+  return Outcome::kDone;
+}
+
+// The terminal's own key strings, longest match first; a string that may still grow into a
+// longer one waits for more bytes.
+KeyParser::Outcome KeyParser::DecodeKeyString(bool timedOut, bool& matched) {
+  const std::pair<std::string, KeyEvent>* best = nullptr;
+  bool longerPossible = false;
+  for (const auto& entry : keyStrings_) {
+    const std::string& bytes = entry.first;
+    if (pending_.starts_with(bytes)) {
+      if (best == nullptr || bytes.size() > best->first.size()) best = &entry;
+    } else if (bytes.starts_with(pending_)) {
+      longerPossible = true;
+    }
+  }
+  if (longerPossible && !timedOut) return Outcome::kIncomplete;
+  if (best == nullptr) return Outcome::kDone;
+  matched = true;
+  Emit(best->second, best->first.size());
+  return Outcome::kDone;
+}
+
+KeyParser::Outcome KeyParser::DecodeCsi(bool timedOut) {
+  const std::string_view bytes = pending_;
+  auto needMore = [&](std::size_t size) {
+    if (!timedOut) return Outcome::kIncomplete;
+    Drop(size);  // a sequence cut off: noise, not keys
+    return Outcome::kDone;
+  };
+  if (bytes.size() < 3) return needMore(bytes.size());
+  if (bytes[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A..E
+    if (bytes.size() < 4) return needMore(bytes.size());
+    if (bytes[3] >= 'A' && bytes[3] <= 'E') Emit(FunctionKey(bytes[3] - 'A' + 1), 4);
+    else Drop(4);
+    return Outcome::kDone;
+  }
+  if (bytes[2] == 'M') return DecodeLegacyMouse(timedOut);
+  std::size_t at = 2;
+  while (at < bytes.size() && IsParameterByte(bytes[at])) ++at;
+  while (at < bytes.size() && IsIntermediateByte(bytes[at])) ++at;
+  if (at >= bytes.size()) {
+    if (bytes.size() <= kMaxSequenceBytes) return needMore(bytes.size());
+    Drop(bytes.size());
+    return Outcome::kDone;
+  }
+  if (!IsFinalByte(bytes[at])) {
+    Drop(at);  // malformed: drop it and go on from the stray byte
+    return Outcome::kDone;
+  }
+  const std::string params(bytes.substr(2, at - 2));
+  const char final = bytes[at];
+  Drop(at + 1);
+  MapCsi(params, final);
+  return Outcome::kDone;
+}
+
+void KeyParser::MapCsi(std::string_view params, char final) {
+  if (!params.empty() && params[0] == '<') {
+    if (final == 'M' || final == 'm') MapSgrMouse(params.substr(1), final);
+    return;
+  }
+  if (!params.empty() && !(params[0] >= '0' && params[0] <= '9') && params[0] != ';') return;  // replies
+  const std::vector<int> numbers = Numbers(params, 1);
+  std::optional<KeyEvent> event;
+  if (final == '~') event = TildeKey(numbers[0]);
+  else if (final == 'Z') event = KeyEvent::Extended(kScanShiftTab);
+  else if (numbers[0] == 1) event = CursorKey(final);  // modifiers (1;5A) give the plain key
+  if (event) events_.push_back(*event);
+}
+
+KeyParser::Outcome KeyParser::DecodeSs3(bool timedOut) {
+  if (pending_.size() < 3) {
+    if (!timedOut) return Outcome::kIncomplete;
+    Drop(pending_.size());
+    return Outcome::kDone;
+  }
+  const std::optional<KeyEvent> event = Ss3Key(pending_[2]);
+  if (event) Emit(*event, 3);
+  else Drop(3);
+  return Outcome::kDone;
+}
+
+// ESC [ M b x y with each value + 32, for terminals without the SGR form.
+KeyParser::Outcome KeyParser::DecodeLegacyMouse(bool timedOut) {
+  constexpr std::size_t kLength = 6;
+  if (pending_.size() < kLength) {
+    if (!timedOut) return Outcome::kIncomplete;
+    Drop(pending_.size());
+    return Outcome::kDone;
+  }
+  const int code = static_cast<std::uint8_t>(pending_[3]) - kLegacyMouseOffset;
+  const int col = static_cast<std::uint8_t>(pending_[4]) - kLegacyMouseOffset;
+  const int row = static_cast<std::uint8_t>(pending_[5]) - kLegacyMouseOffset;
+  Drop(kLength);
+  if (code < 0 || col < 1 || row < 1) return Outcome::kDone;
+  if (code & kSgrMouseWheel) return Outcome::kDone;
+  const bool motion = code & kSgrMouseMotion;
+  const int button = code & kMouseButtonBits;
+  MouseReport(button, col, row, motion, !motion && button == kButtonNone);
+  return Outcome::kDone;
+}
+
+// ESC [ < b ; x ; y M (press or motion) or m (release).
+void KeyParser::MapSgrMouse(std::string_view params, char final) {
+  const std::vector<int> numbers = Numbers(params, -1);
+  if (numbers.size() != 3) return;
+  const int code = numbers[0], col = numbers[1], row = numbers[2];
+  if (code < 0 || col < 1 || row < 1) return;
+  if (code & kSgrMouseWheel) return;
+  MouseReport(code & kMouseButtonBits, col, row, code & kSgrMouseMotion, final == 'm');
+}
+
+// Moves by cells become one code per cell, vertical first; a press of the left or right
+// button becomes its code. The first report only tells where the mouse is.
+void KeyParser::MouseReport(int button, int col, int row, bool motion, bool release) {
+  if (mouseCol_ > 0) {
+    const int dy = std::clamp(row - mouseRow_, -kMaxMouseSteps, kMaxMouseSteps);
+    const int dx = std::clamp(col - mouseCol_, -kMaxMouseSteps, kMaxMouseSteps);
+    for (int i = 0; i < std::abs(dy); ++i) events_.push_back(KeyEvent::Mouse(dy < 0 ? kMouseUp : kMouseDown));
+    for (int i = 0; i < std::abs(dx); ++i) events_.push_back(KeyEvent::Mouse(dx < 0 ? kMouseLeft : kMouseRight));
+  }
+  mouseCol_ = col;
+  mouseRow_ = row;
+  if (motion || release) return;
+  if (button == kButtonLeft) events_.push_back(KeyEvent::Mouse(kMouseLeftButton));
+  else if (button == kButtonRight) events_.push_back(KeyEvent::Mouse(kMouseRightButton));
+}
+
+KeyParser::Outcome KeyParser::DecodeUtf8Char(bool timedOut) {
+  const Utf8Char decoded = DecodeUtf8(pending_);
+  if (decoded.length == 0) {
+    if (!timedOut) return Outcome::kIncomplete;
+    Drop(pending_.size());
+    return Outcome::kDone;
+  }
+  std::optional<std::uint8_t> code;
+  if (decoded.codePoint) code = UnicodeToCp437(*decoded.codePoint);
+  if (code) Emit(CharKey(*code), decoded.length);
+  else Drop(decoded.length);
+  return Outcome::kDone;
+}
+
+}  // namespace kf

@@ -1,0 +1,70 @@
+// Decodes the bytes a terminal sends for keys and for the mouse into BIOS key events: the
+// sequences of xterm and its followers, the Linux console, rxvt, tmux and screen, plus any key
+// strings the terminal's own description adds. Time is passed in, so a lone Escape is told
+// from the start of a sequence without sleeping, and the class does no input or output.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/machine/machine.h"
+
+namespace kf {
+
+using Millis = std::int64_t;
+
+// How long a lone Escape waits for the rest of a sequence: long enough for the bytes of one
+// key to arrive together over a slow link, short enough not to be noticed.
+inline constexpr Millis kEscapeWaitMs = 40;
+
+// Mouse codes of the window kit's key read.
+inline constexpr std::uint8_t kMouseUp = 128, kMouseDown = 129, kMouseLeft = 130, kMouseRight = 131,
+                              kMouseRightButton = 132, kMouseLeftButton = 133;
+
+class KeyParser {
+ public:
+  explicit KeyParser(Millis escapeWaitMs = kEscapeWaitMs) : escapeWaitMs_(escapeWaitMs) {}
+
+  // A terminal's own string for a key; strings that do not start with Escape are ignored.
+  void AddKeyString(std::string_view bytes, KeyEvent event);
+
+  // Bytes that arrived at `now`.
+  void Feed(std::string_view bytes, Millis now);
+  // The next whole event, if there is one by `now`.
+  std::optional<KeyEvent> Next(Millis now);
+  // How long to wait for more bytes before Next can settle the bytes it holds; -1 when it
+  // holds none (wait for as long as it takes).
+  Millis WaitMs(Millis now) const;
+  // Forgets the bytes and events not yet read (the keyboard buffer is emptied).
+  void Clear();
+
+ private:
+  enum class Outcome { kDone, kIncomplete };
+
+  Outcome DecodeHead(bool timedOut);
+  Outcome DecodeEscape(bool timedOut);
+  Outcome DecodeKeyString(bool timedOut, bool& matched);
+  Outcome DecodeCsi(bool timedOut);
+  Outcome DecodeSs3(bool timedOut);
+  Outcome DecodeLegacyMouse(bool timedOut);
+  Outcome DecodeUtf8Char(bool timedOut);
+  void MapCsi(std::string_view params, char final);
+  void MapSgrMouse(std::string_view params, char final);
+  void MouseReport(int button, int col, int row, bool motion, bool release);
+  void Emit(KeyEvent event, std::size_t consumed);
+  void Drop(std::size_t consumed) { pending_.erase(0, consumed); }
+
+  Millis escapeWaitMs_;
+  std::string pending_;
+  std::deque<KeyEvent> events_;
+  Millis lastByteAt_ = 0;
+  std::vector<std::pair<std::string, KeyEvent>> keyStrings_;
+  int mouseCol_ = -1, mouseRow_ = -1;
+};
+
+}  // namespace kf

@@ -1,0 +1,63 @@
+// The controlling terminal taken over for a full screen: raw mode, the alternate screen, no
+// auto-wrap, mouse reports. It is given back exactly as it was on every way out: Restore (or
+// the destructor), exit(), and the signals that end or stop a program (SIGTERM, SIGHUP,
+// SIGQUIT, the crash signals), whose handlers write a reset string prepared in advance and
+// restore the saved modes with async-signal-safe calls only, then re-raise the signal.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "frontend/terminal/screen_mirror.h"
+#include "frontend/terminal/terminal_profile.h"
+
+namespace kf {
+
+inline constexpr std::string_view kMouseReportsOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+inline constexpr std::string_view kMouseReportsOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+inline constexpr std::string_view kCursorShapeDefault = "\x1b[0 q";
+
+// What is sent to take the terminal over, and to give it back.
+std::string EnterSequence(const TerminalProfile& profile);
+std::string LeaveSequence(const TerminalProfile& profile);
+
+class TerminalSession {
+ public:
+  // Null, with the reason, when the terminal cannot be taken over (or one already is).
+  static std::unique_ptr<TerminalSession> Open(int ttyFd, const TerminalProfile& profile, std::string& error);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Gives the terminal back; does nothing the second time.
+  void Restore();
+
+  TerminalSize Size() const;
+  void Write(std::string_view bytes);
+  std::uint64_t BytesWritten() const { return bytesWritten_; }
+
+  enum class ReadResult { kBytes, kTimeout, kInterrupted, kClosed };
+  // Waits up to `timeoutMs` (-1: no limit) for input and appends what came; kInterrupted
+  // when a signal came first (a resize, a Ctrl-Break from outside, a return from a stop).
+  ReadResult Read(std::string& into, int timeoutMs);
+  // True once after the terminal may have been changed behind our back (a stop and continue):
+  // its screen must be drawn afresh.
+  bool TakeRedrawRequest();
+  // Throws away input not yet read.
+  void DiscardInput();
+
+ private:
+  explicit TerminalSession(int fd) : fd_(fd) {}
+  int fd_;
+  bool active_ = true;
+  std::uint64_t bytesWritten_ = 0;
+};
+
+// Gives the terminal of the open session back; async-signal-safe, for signal handlers.
+void RestoreTerminalFromSignal();
+
+}  // namespace kf
