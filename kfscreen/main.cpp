@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "kfscreen/commands.h"
+#include "kfscreen/pixel_commands.h"
 #include "platform/adapterfile/adapter_file.h"
 
 namespace {
@@ -19,6 +20,8 @@ constexpr NamedCommand kCommands[] = {
     {"info", kf::InfoCommand},
     {"font", kf::FontCommand},
     {"reset", kf::ResetCommand},
+    {"png", kf::PngCommand},
+    {"window", kf::WindowCommand},
 };
 
 constexpr const char* kHelp =
@@ -29,6 +32,12 @@ constexpr const char* kHelp =
     "  font BLOCK FILE                the 256 glyphs of a font block as a 4096-byte font file\n"
     "  reset [KIND]                   power the adapter on afresh: vga (default), ega,\n"
     "                                 ega-mono, mcga, cga, mda or legacy\n"
+    "  png FILE [--blink-off] [--cursor-off] [--scale N]\n"
+    "                                 the screen as the card draws it, as a PNG file;\n"
+    "                                 the off phase of blinking text or of the cursor;\n"
+    "                                 --scale 2 (up to 4) for a bigger picture\n"
+    "  window [--timeout SECONDS]     a live window on the card; closes with Escape, its\n"
+    "                                 close button or the timeout (status 3: no display)\n"
     ;
 
 }  // namespace

@@ -1,0 +1,221 @@
+#include "frontend/render/render.h"
+
+#include <algorithm>
+
+#include "video/video_services.h"
+
+namespace kf {
+namespace {
+
+constexpr int kBytesPerPixel = 3;
+constexpr int kMaxScanLines = 480;
+constexpr int kNarrowColumns = 40;  // 40-column modes draw every dot twice as wide
+constexpr int kNinthDotCellWidth = 9;
+constexpr std::uint8_t kFirstLineGraphic = 0xC0;
+constexpr std::uint8_t kLastLineGraphic = 0xDF;
+constexpr std::uint8_t kIntensityBit = 0x08;
+constexpr std::uint8_t kBlinkBit = 0x80;
+
+// How one cell is drawn, from its attribute.
+struct CellLook {
+  Rgb foreground;
+  Rgb background;
+  Rgb cursor;
+  bool blinks = false;
+  int underlineLine = -1;
+};
+
+bool IsMonochromeMode(const Adapter& adapter) { return adapter.VideoMode() == kMonochromeMode; }
+
+CellLook ColourLook(std::uint8_t attr, bool blinkEnabled) {
+  CellLook look;
+  look.foreground = kDefaultPalette[attr & 0x0F];
+  look.background = kDefaultPalette[blinkEnabled ? (attr >> 4) & 0x07 : attr >> 4];
+  look.cursor = look.foreground;
+  look.blinks = blinkEnabled && (attr & kBlinkBit) != 0;
+  return look;
+}
+
+CellLook MonochromeLook(std::uint8_t attr, bool blinkEnabled, int cellHeight) {
+  const int foregroundBits = attr & 0x07;
+  const int backgroundBits = (attr >> 4) & 0x07;
+  const bool bright = (attr & kIntensityBit) != 0;
+  const bool brightBackground = !blinkEnabled && (attr & kBlinkBit) != 0;
+  CellLook look;
+  look.foreground = kMonoBlack;
+  look.background = kMonoBlack;
+  if (foregroundBits == 0 && backgroundBits == 7) {
+    look.background = brightBackground ? kMonoBright : kMonoNormal;
+  } else if (foregroundBits != 0 || backgroundBits != 0) {
+    look.foreground = bright ? kMonoBright : kMonoNormal;
+  }
+  if (foregroundBits == 1) look.underlineLine = std::min(kMonoUnderlineScanLine, cellHeight - 1);
+  look.cursor = look.foreground == kMonoBlack ? kMonoNormal : look.foreground;
+  look.blinks = blinkEnabled && (attr & kBlinkBit) != 0;
+  return look;
+}
+
+int DisplayedScanLines(const Adapter& adapter) {
+  const int lines = adapter.State().displayedScanLines;
+  return lines >= 1 && lines <= kMaxScanLines ? lines : adapter.Traits().scanLines;
+}
+
+struct CursorSpan {
+  int row = -1, col = -1, start = 0, end = -1;
+};
+
+CursorSpan CursorToDraw(const Adapter& adapter, BlinkPhase phase) {
+  CursorSpan span;
+  if (!phase.cursor || !adapter.InScreen(adapter.CursorRow(), adapter.CursorCol())) return span;
+  if (!adapter.VisibleCursorLines(span.start, span.end)) return span;
+  span.row = adapter.CursorRow();
+  span.col = adapter.CursorCol();
+  return span;
+}
+
+void PutPixels(std::uint8_t*& out, Rgb colour, int count) {
+  for (int i = 0; i < count; ++i) {
+    *out++ = colour.r;
+    *out++ = colour.g;
+    *out++ = colour.b;
+  }
+}
+
+// One scan line of a cell: the eight dots of a glyph row, then the 9th where the cell has one.
+void PutGlyphLine(std::uint8_t*& out, unsigned bits, bool ninth, int dots, int dotWidth,
+                  const CellLook& look) {
+  for (int dot = 0; dot < dots; ++dot) {
+    const bool lit = dot < 8 ? (bits >> (7 - dot) & 1) != 0 : ninth;
+    PutPixels(out, lit ? look.foreground : look.background, dotWidth);
+  }
+}
+
+void DrawCell(const Adapter& adapter, const ScreenGeometry& geometry, int row, int col,
+              BlinkPhase phase, const CursorSpan& cursor, Frame& frame) {
+  const std::uint8_t code = adapter.CharAt(row, col);
+  const std::uint8_t attr = adapter.AttrAt(row, col);
+  const CellLook look =
+      IsMonochromeMode(adapter)
+          ? MonochromeLook(attr, adapter.State().blinkEnabled != 0, geometry.cellHeight)
+          : ColourLook(attr, adapter.State().blinkEnabled != 0);
+  const std::size_t glyph =
+      adapter.FontBlockBase(adapter.BlockForIntensity((attr & kIntensityBit) != 0)) +
+      code * kGlyphSlotBytes;
+  const int dots = geometry.cellWidth / geometry.dotWidth;
+  const bool ninthRepeatsEighth = dots == kNinthDotCellWidth && adapter.State().lineGraphics != 0 &&
+                                  code >= kFirstLineGraphic && code <= kLastLineGraphic;
+  const bool foregroundShown = !look.blinks || phase.characters;
+  const bool cursorHere = row == cursor.row && col == cursor.col;
+  for (int line = 0; line < geometry.cellHeight; ++line) {
+    const int y = row * geometry.cellHeight + line;
+    if (y >= geometry.height) return;
+    std::uint8_t* out = frame.rgb.data() + (static_cast<std::size_t>(y) * frame.width +
+                                            static_cast<std::size_t>(col * geometry.cellWidth)) *
+                                               kBytesPerPixel;
+    if (cursorHere && line >= cursor.start && line <= cursor.end) {
+      PutPixels(out, look.cursor, geometry.cellWidth);
+      continue;
+    }
+    unsigned bits = adapter.Plane2(glyph + static_cast<std::size_t>(line));
+    bool ninth = ninthRepeatsEighth && (bits & 1) != 0;
+    if (line == look.underlineLine) {
+      bits = 0xFF;
+      ninth = true;
+    }
+    if (!foregroundShown) {
+      bits = 0;
+      ninth = false;
+    }
+    PutGlyphLine(out, bits, ninth, dots, geometry.dotWidth, look);
+  }
+}
+
+}  // namespace
+
+BlinkPhase BlinkPhaseAt(std::chrono::milliseconds sinceStart) {
+  const long long frame = sinceStart.count() * kFramesPerSecond / 1000;
+  return {(frame / kCharacterBlinkFrames) % 2 == 0, (frame / kCursorBlinkFrames) % 2 == 0};
+}
+
+BlinkPhase VisibleEffectOf(const Adapter& adapter, BlinkPhase phase) {
+  BlinkPhase effect;
+  effect.cursor = phase.cursor || CursorToDraw(adapter, BlinkPhase{}).row < 0;
+  bool anyBlinking = false;
+  if (adapter.State().blinkEnabled != 0) {
+    for (int row = 0; row < adapter.TextRows() && !anyBlinking; ++row)
+      for (int col = 0; col < adapter.Columns() && !anyBlinking; ++col)
+        anyBlinking = (adapter.AttrAt(row, col) & kBlinkBit) != 0;
+  }
+  effect.characters = phase.characters || !anyBlinking;
+  return effect;
+}
+
+Rgb Frame::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return {};
+  const std::size_t at =
+      (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * kBytesPerPixel;
+  return {rgb[at], rgb[at + 1], rgb[at + 2]};
+}
+
+void Frame::Resize(int newWidth, int newHeight) {
+  width = std::max(newWidth, 0);
+  height = std::max(newHeight, 0);
+  rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kBytesPerPixel);
+}
+
+ScreenGeometry GeometryOf(const Adapter& adapter) {
+  ScreenGeometry geometry;
+  geometry.columns = adapter.Columns();
+  geometry.dotWidth = geometry.columns <= kNarrowColumns ? 2 : 1;
+  geometry.cellWidth = adapter.Traits().cellWidth * geometry.dotWidth;
+  geometry.cellHeight = adapter.CharHeight();
+  geometry.width = geometry.columns * geometry.cellWidth;
+  geometry.height = DisplayedScanLines(adapter);
+  const int rowsThatFit = (geometry.height + geometry.cellHeight - 1) / geometry.cellHeight;
+  geometry.rows = std::min(adapter.TextRows(), rowsThatFit);
+  return geometry;
+}
+
+void RenderScreen(const Adapter& adapter, BlinkPhase phase, Frame& frame) {
+  const ScreenGeometry geometry = GeometryOf(adapter);
+  frame.Resize(geometry.width, geometry.height);
+  std::fill(frame.rgb.begin(), frame.rgb.end(),
+            std::uint8_t{0});  // lines below the last row stay dark
+  const CursorSpan cursor = CursorToDraw(adapter, phase);
+  for (int row = 0; row < geometry.rows; ++row)
+    for (int col = 0; col < geometry.columns; ++col)
+      DrawCell(adapter, geometry, row, col, phase, cursor, frame);
+}
+
+void RenderCell(const Adapter& adapter, BlinkPhase phase, int row, int col, Frame& frame) {
+  const ScreenGeometry geometry = GeometryOf(adapter);
+  if (frame.width != geometry.width || frame.height != geometry.height)
+    return RenderScreen(adapter, phase, frame);
+  if (row < 0 || col < 0 || row >= geometry.rows || col >= geometry.columns) return;
+  DrawCell(adapter, geometry, row, col, phase, CursorToDraw(adapter, phase), frame);
+}
+
+Frame RenderScreen(const Adapter& adapter, BlinkPhase phase) {
+  Frame frame;
+  RenderScreen(adapter, phase, frame);
+  return frame;
+}
+
+Frame ScaleFrame(const Frame& frame, int factor) {
+  if (factor <= 1) return frame;
+  Frame scaled;
+  scaled.Resize(frame.width * factor, frame.height * factor);
+  std::uint8_t* out = scaled.rgb.data();
+  const std::size_t scaledRowBytes = static_cast<std::size_t>(scaled.width) * kBytesPerPixel;
+  for (int y = 0; y < frame.height; ++y) {
+    std::uint8_t* rowStart = out;
+    for (int x = 0; x < frame.width; ++x) PutPixels(out, frame.At(x, y), factor);
+    for (int copy = 1; copy < factor; ++copy) {
+      std::copy(rowStart, rowStart + scaledRowBytes, out);
+      out += scaledRowBytes;
+    }
+  }
+  return scaled;
+}
+
+}  // namespace kf

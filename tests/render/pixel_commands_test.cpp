@@ -1,0 +1,122 @@
+// kfscreen png and the argument checks of kfscreen window, run in-process on a fresh adapter.
+#include "kfscreen/pixel_commands.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "tests/render/pixel_expect.h"
+#include "tests/render/png_reader.h"
+
+namespace kf {
+namespace {
+
+class PixelCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kf-pixel-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    InitialiseAdapterState(*state_, AdapterKind::kVga);
+    // A solid glyph, yellow on blue, blinking, with the cursor on it.
+    for (std::size_t line = 0; line < kGlyphSlotBytes; ++line)
+      adapter_.SetPlane2('#' * kGlyphSlotBytes + line, 0xFF);
+    adapter_.PutCell(0, 0, '#', 0x9E);
+    adapter_.SetCursorPosition(0, 0);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  int Run(ScreenCommand command, std::vector<std::string> args) {
+    out_.str("");
+    err_.str("");
+    ScreenCommandContext context{adapter_, args, out_, err_};
+    return command(context);
+  }
+  Frame Read(const std::string& path) {
+    Frame frame;
+    std::string error;
+    EXPECT_TRUE(ReadPng(path, frame, error)) << error;
+    return frame;
+  }
+
+  std::string dir_;
+  std::unique_ptr<AdapterState> state_ = std::make_unique<AdapterState>();
+  Adapter adapter_{*state_};
+  std::ostringstream out_, err_;
+};
+
+TEST_F(PixelCommandsTest, PngHoldsTheScreenInEachPhaseAndScale) {
+  const std::string file = dir_ + "/shot.png";
+  int cursorStart = 0, cursorEnd = 0;
+  ASSERT_TRUE(adapter_.VisibleCursorLines(cursorStart, cursorEnd));
+  struct Case {
+    std::vector<std::string> options;
+    int scale;
+    Rgb glyph;
+    bool cursor;
+  } cases[] = {
+      {{}, 1, kYellow, true},
+      {{"--blink-off"}, 1, kBlue, true},
+      {{"--cursor-off", "--scale", "2"}, 2, kYellow, false},
+      {{"--blink-off", "--cursor-off"}, 1, kBlue, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.insert(args.begin(), file);
+    SCOPED_TRACE(testing::Message() << "arguments " << testing::PrintToString(args));
+    ASSERT_EQ(Run(PngCommand, args), 0) << err_.str();
+    const Frame frame = Read(file);
+    ASSERT_EQ(frame.width, 720 * c.scale);
+    ASSERT_EQ(frame.height, 400 * c.scale);
+    const int s = c.scale, cursorLine = cursorStart * s;
+    EXPECT_EQ(frame.At(0, 0), c.glyph);
+    EXPECT_EQ(frame.At(8 * s, 0), kBlue) << "9th dot of a code that is no line graphic";
+    EXPECT_EQ(frame.At(0, cursorLine), c.cursor ? kYellow : c.glyph);
+    EXPECT_EQ(frame.At(8 * s, cursorLine), c.cursor ? kYellow : kBlue)
+        << "the cursor covers the 9th dot";
+    EXPECT_EQ(frame.At(9 * s, 0), kBlack);
+  }
+}
+
+TEST_F(PixelCommandsTest, PngRefusesBadArgumentsWithAMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{}, "usage: kfscreen png FILE"},
+      {{"--blink-off"}, "usage: kfscreen png FILE"},
+      {{"a.png", "b.png"}, "one FILE only"},
+      {{"a.png", "--scale"}, "--scale takes a whole number from 1 to 4"},
+      {{"a.png", "--scale", "5"}, "--scale takes"},
+      {{"a.png", "--scale", "x"}, "--scale takes"},
+      {{"a.png", "--blink"}, "unknown option --blink"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(PngCommand, c.args), 2) << testing::PrintToString(c.args);
+    EXPECT_NE(err_.str().find(c.says), std::string::npos) << err_.str();
+  }
+  EXPECT_FALSE(std::filesystem::exists("a.png"));
+}
+
+TEST_F(PixelCommandsTest, PngReportsAFileItCannotWrite) {
+  const std::string file = dir_ + "/no/such/dir/shot.png";
+  EXPECT_EQ(Run(PngCommand, {file}), 1);
+  EXPECT_NE(err_.str().find("kfscreen png: cannot write " + file + ": "), std::string::npos)
+      << err_.str();
+  EXPECT_EQ(Run(PngCommand, {dir_}), 1) << "a directory";
+}
+
+TEST_F(PixelCommandsTest, WindowRefusesBadArgumentsBeforeOpeningAnything) {
+  const std::vector<std::string> bad[] = {
+      {"--timeout"}, {"--timeout", "0"}, {"--timeout", "-1"}, {"extra"}};
+  for (const auto& args : bad) {
+    EXPECT_EQ(Run(WindowCommand, args), 2) << testing::PrintToString(args);
+    EXPECT_NE(err_.str().find("kfscreen window: "), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace kf
