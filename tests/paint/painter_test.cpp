@@ -9,6 +9,7 @@
 #include "platform/crt/crt.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/scripted_machine.h"
+#include "tests/support/temp_dir.h"
 #include "tools/paint/tablepaint.h"
 
 namespace kf {
@@ -198,20 +199,10 @@ TEST(Painter, CellsOutsideTheScreenAreDropped) {
 // Runs the program on a real file, as the front end would.
 class TablepaintOnFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tablepaint_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Write(const std::string& name, const std::string& bytes) { return temp_.Write(name, bytes); }
 
-  std::string Write(const std::string& name, const std::string& bytes) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-
-  std::string dir_;
+  test::TempDir temp_{"tablepaint-test"};
+  const std::string dir_ = temp_.String();
 };
 
 TEST_F(TablepaintOnFile, ATableOfOtherCommandsPaintsNothingAndIsErased) {

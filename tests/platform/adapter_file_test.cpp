@@ -11,20 +11,16 @@
 
 #include "platform/adapter/adapter.h"
 #include "platform/adapterfile/adapter_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace kf {
 namespace {
 
 class AdapterFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kf-adapter-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    path_ = dir_ + "/adapter";
-  }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
   std::unique_ptr<MappedAdapter> Open() { return MappedAdapter::Open(path_, warnings_, error_); }
-  std::string dir_, path_, error_;
+  test::TempDir temp_{"kf-adapter"};
+  std::string dir_ = temp_.String(), path_ = temp_.File("adapter"), error_;
   std::ostringstream warnings_;
 };
 

@@ -9,6 +9,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace kf {
 namespace {
@@ -55,23 +56,16 @@ TEST(RunTimeError, ReportHasThreeDigitsAndStatusIsModulo256) {
   EXPECT_EQ(RunTimeErrorStatus({300, "x"}), 44);
 }
 
-class TempDir : public ::testing::Test {
+class DosFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kf-dos-XXXXXX";
-    dir_ = mkdtemp(pattern);
-  }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
   std::string Write(const std::string& name, const std::string& bytes, mode_t mode = 0644) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    chmod(path.c_str(), mode);
-    return path;
+    return temp_.Write(name, bytes, mode);
   }
-  std::string dir_;
+  test::TempDir temp_{"kf-dos"};
+  const std::string dir_ = temp_.String();
 };
 
-TEST_F(TempDir, ReadOnlyFilesRefuseWritingAndErasingEvenForRoot) {
+TEST_F(DosFiles, ReadOnlyFilesRefuseWritingAndErasingEvenForRoot) {
   const std::string path = Write("ro.fnt", "abc", 0444);
   DosFile file;
   EXPECT_EQ(file.Open(path, DosAccess::kReadWrite), kDosAccessDenied);
@@ -82,7 +76,7 @@ TEST_F(TempDir, ReadOnlyFilesRefuseWritingAndErasingEvenForRoot) {
   EXPECT_EQ(access(path.c_str(), F_OK), 0);
 }
 
-TEST_F(TempDir, OpenErrorsMapToDosNumbers) {
+TEST_F(DosFiles, OpenErrorsMapToDosNumbers) {
   DosFile file;
   EXPECT_EQ(file.Open(dir_ + "/none.fnt", DosAccess::kRead), kDosFileNotFound);
   EXPECT_EQ(file.Open(dir_ + "/nodir/none.fnt", DosAccess::kRead), kDosPathNotFound);
@@ -91,7 +85,7 @@ TEST_F(TempDir, OpenErrorsMapToDosNumbers) {
   EXPECT_EQ(DosFile::Erase(dir_), kDosAccessDenied);
 }
 
-TEST_F(TempDir, FixedRecordReadsShortWith100AndBytesStreamToTheEnd) {
+TEST_F(DosFiles, FixedRecordReadsShortWith100AndBytesStreamToTheEnd) {
   const std::string path = Write("short", std::string(4095, 'x'));
   DosFile file;
   ASSERT_EQ(file.Open(path, DosAccess::kRead), kDosOk);

@@ -10,6 +10,7 @@
 
 #include "tests/render/pixel_expect.h"
 #include "tests/render/png_reader.h"
+#include "tests/support/temp_dir.h"
 
 namespace kf {
 namespace {
@@ -17,9 +18,6 @@ namespace {
 class PixelCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kf-pixel-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     InitialiseAdapterState(*state_, AdapterKind::kVga);
     // A solid glyph, yellow on blue, blinking, with the cursor on it.
     for (std::size_t line = 0; line < kGlyphSlotBytes; ++line)
@@ -27,8 +25,6 @@ class PixelCommandsTest : public ::testing::Test {
     adapter_.PutCell(0, 0, '#', 0x9E);
     adapter_.SetCursorPosition(0, 0);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   int Run(ScreenCommand command, std::vector<std::string> args) {
     out_.str("");
     err_.str("");
@@ -42,7 +38,8 @@ class PixelCommandsTest : public ::testing::Test {
     return frame;
   }
 
-  std::string dir_;
+  test::TempDir temp_{"kf-pixel"};
+  const std::string dir_ = temp_.String();
   std::unique_ptr<AdapterState> state_ = std::make_unique<AdapterState>();
   Adapter adapter_{*state_};
   std::ostringstream out_, err_;

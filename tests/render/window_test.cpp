@@ -24,6 +24,7 @@
 #include "platform/adapterfile/adapter_file.h"
 #include "tests/render/pixel_expect.h"
 #include "tests/render/png_reader.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -61,9 +62,6 @@ class EnvironmentChange {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kf-window-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     setenv("KF_ADAPTER", (dir_ + "/adapter").c_str(), 1);
     setenv("KF_WINDOW_FRAME_DUMP", Dump().c_str(), 1);
     // Without a display server SDL's offscreen driver still draws, where the build has it.
@@ -88,7 +86,6 @@ class WindowTest : public ::testing::Test {
       kill(child_, SIGKILL);
       waitpid(child_, nullptr, 0);
     }
-    std::filesystem::remove_all(dir_);
   }
 
   std::string Dump() const { return dir_ + "/frame.png"; }
@@ -151,7 +148,8 @@ class WindowTest : public ::testing::Test {
     if (WindowEnded() && status_ == kNoDisplayStatus) GTEST_SKIP() << "no display: " << ErrorText();
   }
 
-  std::string dir_;
+  test::TempDir temp_{"kf-window"};
+  const std::string dir_ = temp_.String();
   std::unique_ptr<MappedAdapter> mapped_;
   pid_t child_ = 0;
   int status_ = -1;

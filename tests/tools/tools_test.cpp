@@ -15,6 +15,7 @@
 #include "tools/display/display_tools.h"
 #include "tools/load/fontreset.h"
 #include "tools/load/kfload.h"
+#include "tests/support/temp_dir.h"
 #include "video/video_services.h"
 
 namespace kf {
@@ -35,8 +36,6 @@ std::uint8_t GlyphByte(const Adapter& a, std::size_t block, int code, int line) 
 class Kfload : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kf-tools-XXXXXX";
-    dir_ = mkdtemp(pattern);
     font_ = TestFont();
     fontPath_ = Write("set.fnt", font_);
     Fresh();
@@ -46,12 +45,8 @@ class Kfload : public ::testing::Test {
     machine_ = std::make_unique<ScriptedMachine>();
     for (std::size_t i = 0; i < 256 * 32; ++i) machine_->adapter().SetPlane2(kBlock1 + i, 0xA5);
   }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
   std::string Write(const std::string& name, const std::string& bytes, mode_t mode = 0644) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    chmod(path.c_str(), mode);
-    return path;
+    return temp_.Write(name, bytes, mode);
   }
   int Run(std::vector<std::string> args) { return sm().Run(KfloadMain, args, "kfload"); }
   ScriptedMachine& sm() { return *machine_; }
@@ -59,7 +54,8 @@ class Kfload : public ::testing::Test {
     return std::memcmp(before.plane2, sm().state().plane2, kPlane2Size) == 0 &&
            before.charMapSelect == sm().state().charMapSelect;
   }
-  std::string dir_, font_, fontPath_;
+  test::TempDir temp_{"kf-tools"};
+  std::string dir_ = temp_.String(), font_, fontPath_;
   std::unique_ptr<ScriptedMachine> machine_;
 };
 
