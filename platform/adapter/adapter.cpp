@@ -183,9 +183,19 @@ void Adapter::PutChar(int row, int col, std::uint8_t ch) {
   Touch();
 }
 
+long Adapter::DisplayedCells() const {
+  const std::uint32_t key = static_cast<std::uint32_t>(state_->verticalDisplayEnd) << 16 |
+                            static_cast<std::uint32_t>(state_->charHeight) << 8 | Bda8(kBdaColumns);
+  if (key != geometryKey_ || displayedCells_ == 0) {
+    geometryKey_ = key;
+    displayedCells_ = static_cast<long>(TextRows()) * Columns();
+  }
+  return displayedCells_;
+}
+
 void Adapter::WriteCells(long firstCell, const std::uint8_t* chars, std::size_t count, std::uint8_t attr,
                          bool keepAttr) {
-  const long cells = static_cast<long>(TextRows()) * Columns();
+  const long cells = DisplayedCells();
   const long begin = std::max(firstCell, 0L);
   const long end = std::min(firstCell + static_cast<long>(count), cells);
   if (begin >= end) return;

@@ -74,7 +74,11 @@ class Adapter {
 
  private:
   std::size_t CellOffset(int row, int col) const;
+  long DisplayedCells() const;
   AdapterState* state_;
+  // The geometry DisplayedCells last worked out, so runs of direct writes skip the division.
+  mutable std::uint32_t geometryKey_ = 0;
+  mutable long displayedCells_ = 0;
 };
 
 void InitialiseAdapterState(AdapterState& state, AdapterKind kind);

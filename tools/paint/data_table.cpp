@@ -60,19 +60,20 @@ void DataTableReader::Skip(int count) {
   }
 }
 
-// Fields are short, so a plain loop beats a search call per field.
 void DataTableReader::ReadField(std::uint8_t terminator, Field& field) {
   field.size = 0;
   for (;;) {
     if (!Available()) EndedInsideRecord();
-    const std::uint8_t* at = buffer_.data() + at_;
-    const std::uint8_t* const end = buffer_.data() + end_;
-    while (at != end && *at != terminator) {
-      if (field.size < kMaxFieldChars) field.chars[field.size++] = static_cast<char>(*at);
-      ++at;
-    }
-    at_ = static_cast<std::size_t>(at - buffer_.data());
-    if (at != end) {
+    const std::uint8_t* const from = buffer_.data() + at_;
+    const std::size_t left = end_ - at_;
+    const auto* found = static_cast<const std::uint8_t*>(std::memchr(from, terminator, left));
+    const std::size_t span = found != nullptr ? static_cast<std::size_t>(found - from) : left;
+    // Past kMaxFieldChars the characters are read and lost.
+    const std::size_t kept = std::min(span, kMaxFieldChars - field.size);
+    std::memcpy(field.chars.data() + field.size, from, kept);
+    field.size += kept;
+    at_ += span;
+    if (found != nullptr) {
       ++at_;  // the terminator
       return;
     }
