@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Fuzzes the terminal key parser and the KF_KEYS script parser for a short while each.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+dir=build-fuzz-terminal
+seconds=${KF_FUZZ_SECONDS:-20}
+CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKF_FUZZ=ON >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target key_parser_fuzz key_script_fuzz
+for fuzzer in key_parser_fuzz key_script_fuzz; do
+  corpus="$dir/$fuzzer-corpus"
+  mkdir -p "$corpus"
+  printf '\033[A\033OB\033[5~\033\033[<0;10;5M\303\251' >"$corpus/seed"
+  printf 'Q y 65 "my font.fnt" <Up> <Alt-D> <F10> <Ctrl-C>\n' >"$corpus/seed-script"
+  "$dir/tests/terminal/$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
+    -artifact_prefix="$dir/$fuzzer-" "$corpus" 2>&1 | tail -n 1
+done
