@@ -67,18 +67,6 @@ mode_t NewFileMode() {
   return kNewFileMode & ~mask;
 }
 
-int WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
-  std::size_t put = 0;
-  while (put < size) {
-    const ssize_t n = write(fd, bytes + put, size - put);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return DosErrorFromErrno(errno);
-    if (n == 0) return kRtlDiskWriteError;
-    put += static_cast<std::size_t>(n);
-  }
-  return kDosOk;
-}
-
 int WriteToStandardOutput(const CharSet& set) {
   if (isatty(STDOUT_FILENO)) return kTargetIsTerminal;
   DosFile file;
@@ -108,7 +96,7 @@ int ReplaceFile(const std::string& path, const CharSet& set, bool exists, const 
     (void)!fchown(fd, old.st_uid, old.st_gid);  // keeps the owner where we may
   }
   if (fchmod(fd, mode) != 0) error = DosErrorFromErrno(errno);
-  if (error == kDosOk) error = WriteAll(fd, set.data(), set.size());
+  if (error == kDosOk) error = WriteFully(fd, set.data(), set.size());
   if (error == kDosOk && fsync(fd) != 0) error = DosErrorFromErrno(errno);
   if (close(fd) != 0 && error == kDosOk) error = DosErrorFromErrno(errno);
   if (error == kDosOk && rename(temp.c_str(), path.c_str()) != 0)

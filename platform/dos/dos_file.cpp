@@ -104,21 +104,37 @@ int DosFile::ReadByte(std::uint8_t& byte) {
   return kDosOk;
 }
 
-int DosFile::WriteRecord(const void* buffer, std::size_t size) {
-  if (!IsOpen()) return kRtlFileNotOpen;
+int WriteFully(int fd, const void* buffer, std::size_t size) {
   const auto* from = static_cast<const std::uint8_t*>(buffer);
   std::size_t put = 0;
   while (put < size) {
-    const ssize_t n = write(fd_, from + put, size - put);
+    const ssize_t n = write(fd, from + put, size - put);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? kRtlDiskWriteError
-                                                                  : DosErrorFromErrno(errno);
+      return DosErrorFromErrno(errno);  // a full disk maps to kRtlDiskWriteError
     }
     if (n == 0) return kRtlDiskWriteError;
     put += static_cast<std::size_t>(n);
   }
   return kDosOk;
+}
+
+int DosFile::ReadBlock(void* buffer, std::size_t size, std::size_t& got) {
+  got = 0;
+  if (!IsOpen()) return kRtlFileNotOpen;
+  for (;;) {
+    const ssize_t n = read(fd_, buffer, size);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return kDosOk;
+    }
+    if (errno != EINTR) return DosErrorFromErrno(errno);
+  }
+}
+
+int DosFile::WriteRecord(const void* buffer, std::size_t size) {
+  if (!IsOpen()) return kRtlFileNotOpen;
+  return WriteFully(fd_, buffer, size);
 }
 
 int DosFile::Close() {

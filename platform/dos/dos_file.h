@@ -15,6 +15,9 @@ enum class DosAccess { kRead = 0, kWrite = 1, kReadWrite = 2 };
 inline constexpr int kDosOk = 0;
 inline constexpr int kDosEndOfFile = -1;
 
+// Every byte to `fd`, or a DOS error number (kRtlDiskWriteError when the disk takes fewer).
+int WriteFully(int fd, const void* buffer, std::size_t size);
+
 class DosFile {
  public:
   DosFile() = default;
@@ -29,6 +32,8 @@ class DosFile {
   int ReadRecord(void* buffer, std::size_t size);
   // The next byte; kDosEndOfFile at the end. Buffered, so memory stays small.
   int ReadByte(std::uint8_t& byte);
+  // Up to `size` bytes in one read; `got` is 0 only at the end.
+  int ReadBlock(void* buffer, std::size_t size, std::size_t& got);
   // All `size` bytes, or kRtlDiskWriteError when fewer reach the disk.
   int WriteRecord(const void* buffer, std::size_t size);
   int Close();

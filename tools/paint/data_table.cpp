@@ -1,9 +1,6 @@
 #include "tools/paint/data_table.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "platform/dos/dos.h"
@@ -24,15 +21,11 @@ std::size_t MemoryByteSource::Read(std::uint8_t* to, std::size_t size) {
   return count;
 }
 
-// Whole blocks from the open file's descriptor: a call per byte would cost more than all the
-// rest of the reading. Errors are DOS's numbers, as the file layer gives them.
+// Whole blocks: a call per byte would cost more than all the rest of the reading.
 std::size_t FileByteSource::Read(std::uint8_t* to, std::size_t size) {
-  if (!file_.IsOpen()) RunError(kRtlFileNotOpen, place_);
-  for (;;) {
-    const ssize_t got = read(file_.Descriptor(), to, size);
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) RunError(DosErrorFromErrno(errno), place_);
-  }
+  std::size_t got = 0;
+  if (const int error = file_.ReadBlock(to, size, got); error != kDosOk) RunError(error, place_);
+  return got;
 }
 
 std::int16_t DataTableNumber(std::string_view text) {
