@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/crt/crt.h"
+#include "kits/crt/crt.h"
+#include "kits/win/win.h"
 #include "platform/machine/machine.h"
-#include "platform/win/win.h"
 
 namespace kf {
 

@@ -16,12 +16,8 @@ struct NamedCommand {
 };
 
 constexpr NamedCommand kCommands[] = {
-    {"show", kf::ShowCommand},
-    {"info", kf::InfoCommand},
-    {"font", kf::FontCommand},
-    {"reset", kf::ResetCommand},
-    {"png", kf::PngCommand},
-    {"window", kf::WindowCommand},
+    {"show", kf::ShowCommand},   {"info", kf::InfoCommand}, {"font", kf::FontCommand},
+    {"reset", kf::ResetCommand}, {"png", kf::PngCommand},   {"window", kf::WindowCommand},
 };
 
 constexpr const char* kHelp =
@@ -37,8 +33,7 @@ constexpr const char* kHelp =
     "                                 the off phase of blinking text or of the cursor;\n"
     "                                 --scale 2 (up to 4) for a bigger picture\n"
     "  window [--timeout SECONDS]     a live window on the card; closes with Escape, its\n"
-    "                                 close button or the timeout (status 3: no display)\n"
-    ;
+    "                                 close button or the timeout (status 3: no display)\n";
 
 }  // namespace
 

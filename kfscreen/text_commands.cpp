@@ -64,7 +64,9 @@ std::string ScreenAttributes(const Adapter& adapter) {
 
 std::string AdapterInfo(Adapter& adapter) {
   const std::uint16_t shape = adapter.Bda16(kBdaCursorShape);
-  auto line = [](const char* key, const std::string& value) { return std::string(key) + "=" + value + "\n"; };
+  auto line = [](const char* key, const std::string& value) {
+    return std::string(key) + "=" + value + "\n";
+  };
   std::string text;
   text += line("adapter", std::string(adapter.Traits().name));
   text += line("mode", std::to_string(adapter.VideoMode()));
@@ -72,20 +74,24 @@ std::string AdapterInfo(Adapter& adapter) {
   text += line("rows", std::to_string(adapter.TextRows()));
   text += line("char_height", std::to_string(adapter.CharHeight()));
   text += line("block_specifier", "0x" + Hex2(adapter.State().charMapSelect));
-  text += line("dual", adapter.BlockForIntensity(false) != adapter.BlockForIntensity(true) ? "on" : "off");
+  text += line("dual",
+               adapter.BlockForIntensity(false) != adapter.BlockForIntensity(true) ? "on" : "off");
   text += line("cursor_start", std::to_string(shape >> 8));
   text += line("cursor_end", std::to_string(shape & 0xFF));
   text += line("cursor_row", std::to_string(adapter.CursorRow() + 1));
   text += line("cursor_col", std::to_string(adapter.CursorCol() + 1));
-  text += line("cursor_emulation", adapter.Bda8(kBdaVideoControl) & kNoCursorEmulationBit ? "off" : "on");
+  text += line("cursor_emulation",
+               adapter.Bda8(kBdaVideoControl) & kNoCursorEmulationBit ? "off" : "on");
   return text;
 }
 
 int ShowCommand(ScreenCommandContext& context) {
   bool plain = false, attributes = false;
   for (const std::string& arg : context.args) {
-    if (arg == "--plain") plain = true;
-    else if (arg == "--attributes") attributes = true;
+    if (arg == "--plain")
+      plain = true;
+    else if (arg == "--attributes")
+      attributes = true;
     else {
       context.err << "kfscreen show: unknown option " << arg << " (try --plain or --attributes)\n";
       return 2;

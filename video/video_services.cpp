@@ -11,13 +11,24 @@ constexpr std::uint16_t kNoEgaAnswer = 0xFFFF;
 // The display combination code of the active display as a display type, or -1 for none.
 int DisplayTypeOfCode(std::uint8_t code) {
   switch (code) {
-    case 0x01: return kDisplayMonochrome;
-    case 0x02: return kDisplayCga;
-    case 0x04: case 0x05: return kDisplayEga;
-    case 0x06: return kDisplayPga;
-    case 0x07: case 0x08: return kDisplayVga;
-    case 0x0A: case 0x0B: case 0x0C: return kDisplayMcga;
-    default: return -1;
+    case 0x01:
+      return kDisplayMonochrome;
+    case 0x02:
+      return kDisplayCga;
+    case 0x04:
+    case 0x05:
+      return kDisplayEga;
+    case 0x06:
+      return kDisplayPga;
+    case 0x07:
+    case 0x08:
+      return kDisplayVga;
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+      return kDisplayMcga;
+    default:
+      return -1;
   }
 }
 
@@ -25,8 +36,9 @@ int RowsFromBios(Adapter& adapter) { return adapter.Bda8(kBdaRowsMinusOne) + 1; 
 
 }  // namespace
 
-void LoadUserFont(Adapter& adapter, std::uint8_t block, std::uint8_t bytesPerGlyph, std::uint16_t count,
-                  std::uint16_t first, const std::uint8_t* table, std::size_t tableSize) {
+void LoadUserFont(Adapter& adapter, std::uint8_t block, std::uint8_t bytesPerGlyph,
+                  std::uint16_t count, std::uint16_t first, const std::uint8_t* table,
+                  std::size_t tableSize) {
   Registers regs;
   regs.ax = 0x1100;
   regs.bx = Registers::Pair(bytesPerGlyph, block);

@@ -34,8 +34,9 @@ struct AdapterClass {
 };
 
 // AX=1100h: glyphs 0 to count-1 of `table` become codes first to first+count-1 of `block`.
-void LoadUserFont(Adapter& adapter, std::uint8_t block, std::uint8_t bytesPerGlyph, std::uint16_t count,
-                  std::uint16_t first, const std::uint8_t* table, std::size_t tableSize);
+void LoadUserFont(Adapter& adapter, std::uint8_t block, std::uint8_t bytesPerGlyph,
+                  std::uint16_t count, std::uint16_t first, const std::uint8_t* table,
+                  std::size_t tableSize);
 // AX=1103h.
 void SetBlockSpecifier(Adapter& adapter, std::uint8_t specifier);
 // AX=1111h, 1112h or 1114h into `block`, with recalculation of rows.

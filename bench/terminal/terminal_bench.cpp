@@ -8,8 +8,8 @@
 
 #include "frontend/terminal/screen_mirror.h"
 #include "frontend/terminal/terminal_session.h"
+#include "kits/crt/crt.h"
 #include "platform/adapter/rom_fonts.h"
-#include "platform/crt/crt.h"
 #include "platform/machine/scripted_machine.h"
 #include "video/video_services.h"
 
@@ -67,7 +67,8 @@ struct EditorLikeScreen {
 
   void DrawGrid() {
     for (int r = 1; r <= kGlyphRows; ++r)
-      for (int c = 1; c <= kGlyphColumns; ++c) crt.FastWrite(std::string(1, Pixel(r, c)), r + 5, c + 10, kPlain);
+      for (int c = 1; c <= kGlyphColumns; ++c)
+        crt.FastWrite(std::string(1, Pixel(r, c)), r + 5, c + 10, kPlain);
     DrawStatus();
   }
 
@@ -76,7 +77,9 @@ struct EditorLikeScreen {
     return (row >> (kGlyphColumns - c)) & 1 ? kSetPixel : kClearPixel;
   }
 
-  void GotoCursor() { crt.adapter().SetCursorPosition(kGridTop + cursorRow - 2, kGridLeft + cursorCol - 2); }
+  void GotoCursor() {
+    crt.adapter().SetCursorPosition(kGridTop + cursorRow - 2, kGridLeft + cursorCol - 2);
+  }
 
   void MoveRight() {
     cursorCol = cursorCol % kGlyphColumns + 1;
@@ -84,8 +87,10 @@ struct EditorLikeScreen {
   }
 
   void TogglePixel() {
-    glyphs[currentChar * kGlyphRows + cursorRow - 1] ^= static_cast<std::uint8_t>(1 << (kGlyphColumns - cursorCol));
-    crt.FastWrite(std::string(1, Pixel(cursorRow, cursorCol)), cursorRow + 5, cursorCol + 10, kPlain);
+    glyphs[currentChar * kGlyphRows + cursorRow - 1] ^=
+        static_cast<std::uint8_t>(1 << (kGlyphColumns - cursorCol));
+    crt.FastWrite(std::string(1, Pixel(cursorRow, cursorCol)), cursorRow + 5, cursorCol + 10,
+                  kPlain);
   }
 
   void PageDown() {
@@ -113,14 +118,15 @@ Measured Measure(ScreenMirror& mirror, const Adapter& adapter, Step step) {
     mirror.Refresh(adapter, {25, 80}, out);
     result.bytes = std::max(result.bytes, out.size());
   }
-  result.microseconds = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kRepeats;
+  result.microseconds =
+      std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kRepeats;
   return result;
 }
 
 bool Report(const char* what, Measured measured, std::size_t target) {
   const bool within = measured.bytes < target;
-  std::printf("  %-34s %5zu bytes (target under %zu)%s, %.1f us a step\n", what, measured.bytes, target,
-              within ? "" : "  OVER TARGET", measured.microseconds);
+  std::printf("  %-34s %5zu bytes (target under %zu)%s, %.1f us a step\n", what, measured.bytes,
+              target, within ? "" : "  OVER TARGET", measured.microseconds);
   return within;
 }
 
@@ -149,24 +155,25 @@ int Main() {
   mirror.Refresh(sm.adapter(), {25, 80}, out);
   std::printf("terminal mirror, the editor's screen (worst of %d steps each):\n", kRepeats);
   bool within = true;
-  within &= Report("cursor move (status field, cursor)", Measure(mirror, sm.adapter(), [&] { editor.MoveRight(); }),
-                   kMoveTarget);
-  within &= Report("pixel toggle (one grid cell)", Measure(mirror, sm.adapter(), [&] { editor.TogglePixel(); }),
-                   kToggleTarget);
-  within &= Report("PgDn (grid of 128 cells, status)", Measure(mirror, sm.adapter(), [&] { editor.PageDown(); }),
-                   kPageTarget);
+  within &= Report("cursor move (status field, cursor)",
+                   Measure(mirror, sm.adapter(), [&] { editor.MoveRight(); }), kMoveTarget);
+  within &= Report("pixel toggle (one grid cell)",
+                   Measure(mirror, sm.adapter(), [&] { editor.TogglePixel(); }), kToggleTarget);
+  within &= Report("PgDn (grid of 128 cells, status)",
+                   Measure(mirror, sm.adapter(), [&] { editor.PageDown(); }), kPageTarget);
   std::printf("  first full screen: %zu bytes in %.3f ms\n", firstBytes, firstMs);
 
   // Preview's screen at its worst for the mirror: all 256 codes drawn from an edited block 1,
   // each matched to its nearest standard glyph the first time.
-  LoadUserFont(sm.adapter(), 1, 16, 256, 0, RomFontFor(8), 256 * 8);  // 8-line glyphs in 16-line slots
+  LoadUserFont(sm.adapter(), 1, 16, 256, 0, RomFontFor(8),
+               256 * 8);  // 8-line glyphs in 16-line slots
   SetBlockSpecifier(sm.adapter(), kBlockSpecifierDual);
   for (int code = 0; code < 256; ++code)
     crt.FastWrite(std::string(1, static_cast<char>(code)), 8 + code / 32, 10 + 2 * (code % 32), 31);
   std::size_t previewBytes = 0;
   const double previewMs = FirstScreenMs(sm.adapter(), previewBytes);
-  std::printf("  first preview screen (256 glyphs of block 1 matched): %zu bytes in %.3f ms\n", previewBytes,
-              previewMs);
+  std::printf("  first preview screen (256 glyphs of block 1 matched): %zu bytes in %.3f ms\n",
+              previewBytes, previewMs);
   return within ? 0 : 1;
 }
 

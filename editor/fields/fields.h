@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/win/win.h"
+#include "kits/win/win.h"
 
 namespace kf {
 

@@ -32,14 +32,22 @@ std::optional<KeyEvent> NamedKey(std::string_view name) {
     KeyEvent event;
   };
   static const Named kNamed[] = {
-      {"Up", KeyEvent::Extended(kScanUp)},       {"Down", KeyEvent::Extended(kScanDown)},
-      {"Left", KeyEvent::Extended(kScanLeft)},   {"Right", KeyEvent::Extended(kScanRight)},
-      {"PgUp", KeyEvent::Extended(kScanPgUp)},   {"PgDn", KeyEvent::Extended(kScanPgDn)},
-      {"Home", KeyEvent::Extended(kScanHome)},   {"End", KeyEvent::Extended(kScanEnd)},
-      {"Ins", KeyEvent::Extended(kScanIns)},     {"Del", KeyEvent::Extended(kScanDel)},
-      {"Esc", CharKey(kCharEscape)},             {"Enter", CharKey(kCharEnter)},
-      {"Tab", CharKey(kCharTab)},                {"Backspace", CharKey(kCharBackspace)},
-      {"Space", CharKey(kCharSpace)},            {"Ctrl-C", KeyEvent::Break()},
+      {"Up", KeyEvent::Extended(kScanUp)},
+      {"Down", KeyEvent::Extended(kScanDown)},
+      {"Left", KeyEvent::Extended(kScanLeft)},
+      {"Right", KeyEvent::Extended(kScanRight)},
+      {"PgUp", KeyEvent::Extended(kScanPgUp)},
+      {"PgDn", KeyEvent::Extended(kScanPgDn)},
+      {"Home", KeyEvent::Extended(kScanHome)},
+      {"End", KeyEvent::Extended(kScanEnd)},
+      {"Ins", KeyEvent::Extended(kScanIns)},
+      {"Del", KeyEvent::Extended(kScanDel)},
+      {"Esc", CharKey(kCharEscape)},
+      {"Enter", CharKey(kCharEnter)},
+      {"Tab", CharKey(kCharTab)},
+      {"Backspace", CharKey(kCharBackspace)},
+      {"Space", CharKey(kCharSpace)},
+      {"Ctrl-C", KeyEvent::Break()},
   };
   for (const Named& named : kNamed)
     if (EqualsIgnoringCase(name, named.name)) return named.event;
@@ -84,7 +92,8 @@ class ScriptParser {
     const std::size_t close = text_.find_first_of("\"\n", start + 1);
     if (close == std::string_view::npos || text_[close] != '"') {
       const std::size_t end = close == std::string_view::npos ? text_.size() : close;
-      problem_ = "the quoted text " + std::string(text_.substr(start, end - start)) + " has no closing quote";
+      problem_ = "the quoted text " + std::string(text_.substr(start, end - start)) +
+                 " has no closing quote";
       return false;
     }
     at_ = close + 1;
@@ -102,12 +111,14 @@ class ScriptParser {
     const std::string_view token = text_.substr(start, at_ - start);
     if (token[0] != '<') return Type(token, token);
     if (token.size() < 3 || token.back() != '>') {
-      problem_ = "the key name " + std::string(token) + " must be written <Name> (" + std::string(kKeyNames) + ")";
+      problem_ = "the key name " + std::string(token) + " must be written <Name> (" +
+                 std::string(kKeyNames) + ")";
       return false;
     }
     const std::optional<KeyEvent> key = NamedKey(token.substr(1, token.size() - 2));
     if (!key) {
-      problem_ = "unknown key " + std::string(token) + " (the names are " + std::string(kKeyNames) + ")";
+      problem_ =
+          "unknown key " + std::string(token) + " (the names are " + std::string(kKeyNames) + ")";
       return false;
     }
     keys_.push_back(*key);
@@ -122,7 +133,8 @@ class ScriptParser {
       if (decoded.codePoint && *decoded.codePoint >= 0x20 && *decoded.codePoint != 0x7F)
         code = UnicodeToCp437(*decoded.codePoint);
       if (!code) {
-        problem_ = "the token " + std::string(token) + " holds a character no key types; use a <Name> key";
+        problem_ =
+            "the token " + std::string(token) + " holds a character no key types; use a <Name> key";
         return false;
       }
       keys_.push_back(CharKey(*code));

@@ -70,8 +70,8 @@ int RunBound(Machine& machine, const ProgramMain& main, const std::vector<std::s
 
 // The program on the terminal's full screen; the terminal is given back before any message
 // for the user is written, whichever way the program ends.
-int RunFullScreen(AdapterState& state, int tty, const std::vector<std::string>& args, std::string_view name,
-                  const ProgramMain& main) {
+int RunFullScreen(AdapterState& state, int tty, const std::vector<std::string>& args,
+                  std::string_view name, const ProgramMain& main) {
   TerminalProfile profile;
   std::string problem;
   if (!LoadTerminalProfile(std::getenv("TERM"), tty, profile, problem)) {
@@ -124,16 +124,20 @@ void EchoHost::TextOutput(std::string_view bytes) {
   std::string out;
   for (char c : bytes) {
     const auto code = static_cast<std::uint8_t>(c);
-    if (code == '\r' || code == '\n' || code == '\b') out += c;
-    else if (code == 7) continue;  // the kit's bell sounds through the speaker
-    else AppendUtf8(out, Cp437ToUnicode(code));
+    if (code == '\r' || code == '\n' || code == '\b')
+      out += c;
+    else if (code == 7)
+      continue;  // the kit's bell sounds through the speaker
+    else
+      AppendUtf8(out, Cp437ToUnicode(code));
   }
   WriteAll(ttyFd_, out);
 }
 
 void EchoHost::ConsoleMessage(std::string_view text) { WriteAll(STDERR_FILENO, text); }
 
-int RunOnRealMachine(int argc, char** argv, std::string_view name, const ProgramMain& main, HostOptions options) {
+int RunOnRealMachine(int argc, char** argv, std::string_view name, const ProgramMain& main,
+                     HostOptions options) {
   std::vector<std::string> args(argv + 1, argv + argc);
   // Past a file-size limit a write should fail (a short write), not kill the program.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -177,8 +181,9 @@ int RunOnRealMachine(int argc, char** argv, std::string_view name, const Program
   }
   if (options.fullScreen) {
     if (tty < 0) {
-      std::cerr << name << ": there is no terminal to show the screen on; run it in a terminal, "
-                           "or give its keys in a script with KF_KEYS=FILE\n";
+      std::cerr << name
+                << ": there is no terminal to show the screen on; run it in a terminal, "
+                   "or give its keys in a script with KF_KEYS=FILE\n";
       return kHostFailureStatus;
     }
     return RunFullScreen(mapped->State(), tty, args, name, main);

@@ -8,36 +8,59 @@ namespace {
 constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                           49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 // Scan codes of the printable ASCII characters 32 to 63 and of the punctuation above them.
-constexpr std::uint8_t kScan32To63[32] = {57, 2,  40, 4,  5,  6,  8,  40, 10, 11, 9,  13, 51, 12, 52, 53,
-                                          11, 2,  3,  4,  5,  6,  7,  8,  9,  10, 39, 39, 51, 13, 52, 53};
+constexpr std::uint8_t kScan32To63[32] = {57, 2,  40, 4,  5,  6,  8,  40, 10, 11, 9,
+                                          13, 51, 12, 52, 53, 11, 2,  3,  4,  5,  6,
+                                          7,  8,  9,  10, 39, 39, 51, 13, 52, 53};
 constexpr std::uint8_t kAltDigitScan[10] = {129, 120, 121, 122, 123, 124, 125, 126, 127, 128};
 constexpr std::uint8_t kDelete = 127;
 
 std::uint8_t PunctuationScan(std::uint8_t ch) {
   switch (ch) {
-    case '@': return 3;
-    case '[': case '{': return 26;
-    case '\\': case '|': return 43;
-    case ']': case '}': return 27;
-    case '^': return 7;
-    case '_': return 12;
-    case '`': case '~': return 41;
-    default: return 0;
+    case '@':
+      return 3;
+    case '[':
+    case '{':
+      return 26;
+    case '\\':
+    case '|':
+      return 43;
+    case ']':
+    case '}':
+      return 27;
+    case '^':
+      return 7;
+    case '_':
+      return 12;
+    case '`':
+    case '~':
+      return 41;
+    default:
+      return 0;
   }
 }
 
 std::uint8_t ControlScan(std::uint8_t ch) {
   switch (ch) {
-    case 0: return 3;
-    case kCharBackspace: return kScanBackspace;
-    case kCharTab: return kScanTab;
-    case kCharEnter: return kScanEnter;
-    case kCharEscape: return kScanEscape;
-    case 28: return 43;
-    case 29: return 27;
-    case 30: return 7;
-    case 31: return 12;
-    default: return ch <= 26 ? kLetterScan[ch - 1] : 0;
+    case 0:
+      return 3;
+    case kCharBackspace:
+      return kScanBackspace;
+    case kCharTab:
+      return kScanTab;
+    case kCharEnter:
+      return kScanEnter;
+    case kCharEscape:
+      return kScanEscape;
+    case 28:
+      return 43;
+    case 29:
+      return 27;
+    case 30:
+      return 7;
+    case 31:
+      return 12;
+    default:
+      return ch <= 26 ? kLetterScan[ch - 1] : 0;
   }
 }
 
@@ -45,12 +68,18 @@ std::uint8_t ControlScan(std::uint8_t ch) {
 
 KeyEvent CharKey(std::uint8_t ch) {
   std::uint8_t scan = 0;
-  if (ch < 32) scan = ControlScan(ch);
-  else if (ch < 64) scan = kScan32To63[ch - 32];
-  else if (ch >= 'A' && ch <= 'Z') scan = kLetterScan[ch - 'A'];
-  else if (ch >= 'a' && ch <= 'z') scan = kLetterScan[ch - 'a'];
-  else if (ch == kDelete) scan = kScanBackspace;  // Ctrl+Backspace
-  else if (ch < kDelete) scan = PunctuationScan(ch);
+  if (ch < 32)
+    scan = ControlScan(ch);
+  else if (ch < 64)
+    scan = kScan32To63[ch - 32];
+  else if (ch >= 'A' && ch <= 'Z')
+    scan = kLetterScan[ch - 'A'];
+  else if (ch >= 'a' && ch <= 'z')
+    scan = kLetterScan[ch - 'a'];
+  else if (ch == kDelete)
+    scan = kScanBackspace;  // Ctrl+Backspace
+  else if (ch < kDelete)
+    scan = PunctuationScan(ch);
   return KeyEvent::Char(ch, scan);
 }
 
@@ -70,7 +99,8 @@ KeyEvent FunctionKey(int number) {
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
   // Code 0 is drawn as a blank too; a typed blank is 32.
   for (int code = 1; code < 256; ++code)
-    if (Cp437ToUnicode(static_cast<std::uint8_t>(code)) == codePoint) return static_cast<std::uint8_t>(code);
+    if (Cp437ToUnicode(static_cast<std::uint8_t>(code)) == codePoint)
+      return static_cast<std::uint8_t>(code);
   return std::nullopt;
 }
 
@@ -81,17 +111,28 @@ Utf8Char DecodeUtf8(std::string_view bytes) {
   std::size_t length;
   char32_t value;
   char32_t smallest;
-  if ((lead & 0xE0) == 0xC0) { length = 2; value = lead & 0x1F; smallest = 0x80; }
-  else if ((lead & 0xF0) == 0xE0) { length = 3; value = lead & 0x0F; smallest = 0x800; }
-  else if ((lead & 0xF8) == 0xF0) { length = 4; value = lead & 0x07; smallest = 0x10000; }
-  else return {1, std::nullopt};
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    value = lead & 0x1F;
+    smallest = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    value = lead & 0x0F;
+    smallest = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    value = lead & 0x07;
+    smallest = 0x10000;
+  } else
+    return {1, std::nullopt};
   for (std::size_t i = 1; i < length; ++i) {
     if (i >= bytes.size()) return {};
     const auto next = static_cast<std::uint8_t>(bytes[i]);
     if ((next & 0xC0) != 0x80) return {1, std::nullopt};
     value = value << 6 | (next & 0x3F);
   }
-  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {length, std::nullopt};
+  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    return {length, std::nullopt};
   return {length, value};
 }
 

@@ -42,9 +42,12 @@ void FullScreenKeyboard::Refresh() {
 void FullScreenKeyboard::Pump(int timeoutMs) {
   std::string bytes;
   switch (session_.Read(bytes, timeoutMs)) {
-    case TerminalSession::ReadResult::kBytes: parser_.Feed(bytes, Now()); break;
+    case TerminalSession::ReadResult::kBytes:
+      parser_.Feed(bytes, Now());
+      break;
     case TerminalSession::ReadResult::kTimeout:
-    case TerminalSession::ReadResult::kInterrupted: break;
+    case TerminalSession::ReadResult::kInterrupted:
+      break;
     case TerminalSession::ReadResult::kClosed:
       host_.ConsoleMessage(programName_ + ": the terminal was closed\n");
       Halt(kTerminalClosedStatus);

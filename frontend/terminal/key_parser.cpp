@@ -41,33 +41,65 @@ std::vector<int> Numbers(std::string_view params, int fallback) {
 
 std::optional<KeyEvent> CursorKey(char final) {
   switch (final) {
-    case 'A': return KeyEvent::Extended(kScanUp);
-    case 'B': return KeyEvent::Extended(kScanDown);
-    case 'C': return KeyEvent::Extended(kScanRight);
-    case 'D': return KeyEvent::Extended(kScanLeft);
-    case 'H': return KeyEvent::Extended(kScanHome);
-    case 'F': return KeyEvent::Extended(kScanEnd);
-    case 'P': return FunctionKey(1);
-    case 'Q': return FunctionKey(2);
-    case 'R': return FunctionKey(3);
-    case 'S': return FunctionKey(4);
-    default: return std::nullopt;
+    case 'A':
+      return KeyEvent::Extended(kScanUp);
+    case 'B':
+      return KeyEvent::Extended(kScanDown);
+    case 'C':
+      return KeyEvent::Extended(kScanRight);
+    case 'D':
+      return KeyEvent::Extended(kScanLeft);
+    case 'H':
+      return KeyEvent::Extended(kScanHome);
+    case 'F':
+      return KeyEvent::Extended(kScanEnd);
+    case 'P':
+      return FunctionKey(1);
+    case 'Q':
+      return FunctionKey(2);
+    case 'R':
+      return FunctionKey(3);
+    case 'S':
+      return FunctionKey(4);
+    default:
+      return std::nullopt;
   }
 }
 
 // ESC [ n ~ (VT220, xterm, the Linux console, rxvt, tmux, screen).
 std::optional<KeyEvent> TildeKey(int number) {
   switch (number) {
-    case 1: case 7: return KeyEvent::Extended(kScanHome);
-    case 2: return KeyEvent::Extended(kScanIns);
-    case 3: return KeyEvent::Extended(kScanDel);
-    case 4: case 8: return KeyEvent::Extended(kScanEnd);
-    case 5: return KeyEvent::Extended(kScanPgUp);
-    case 6: return KeyEvent::Extended(kScanPgDn);
-    case 11: case 12: case 13: case 14: case 15: return FunctionKey(number - 10);
-    case 17: case 18: case 19: case 20: case 21: return FunctionKey(number - 11);
-    case 23: case 24: return FunctionKey(number - 12);
-    default: return std::nullopt;
+    case 1:
+    case 7:
+      return KeyEvent::Extended(kScanHome);
+    case 2:
+      return KeyEvent::Extended(kScanIns);
+    case 3:
+      return KeyEvent::Extended(kScanDel);
+    case 4:
+    case 8:
+      return KeyEvent::Extended(kScanEnd);
+    case 5:
+      return KeyEvent::Extended(kScanPgUp);
+    case 6:
+      return KeyEvent::Extended(kScanPgDn);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return FunctionKey(number - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return FunctionKey(number - 11);
+    case 23:
+    case 24:
+      return FunctionKey(number - 12);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -122,10 +154,14 @@ KeyParser::Outcome KeyParser::DecodeHead(bool timedOut) {
   const auto byte = static_cast<std::uint8_t>(pending_[0]);
   if (byte == kEsc) return DecodeEscape(timedOut);
   if (byte >= 0x80) return DecodeUtf8Char(timedOut);
-  if (byte == kCtrlC) Emit(KeyEvent::Break(), 1);
-  else if (byte == kLineFeed) Emit(CharKey(kCharEnter), 1);
-  else if (byte == kDelete) Emit(CharKey(kCharBackspace), 1);
-  else Emit(CharKey(byte), 1);
+  if (byte == kCtrlC)
+    Emit(KeyEvent::Break(), 1);
+  else if (byte == kLineFeed)
+    Emit(CharKey(kCharEnter), 1);
+  else if (byte == kDelete)
+    Emit(CharKey(kCharBackspace), 1);
+  else
+    Emit(CharKey(byte), 1);
   return Outcome::kDone;
 }
 
@@ -180,8 +216,10 @@ KeyParser::Outcome KeyParser::DecodeCsi(bool timedOut) {
   if (bytes.size() < 3) return needMore(bytes.size());
   if (bytes[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A..E
     if (bytes.size() < 4) return needMore(bytes.size());
-    if (bytes[3] >= 'A' && bytes[3] <= 'E') Emit(FunctionKey(bytes[3] - 'A' + 1), 4);
-    else Drop(4);
+    if (bytes[3] >= 'A' && bytes[3] <= 'E')
+      Emit(FunctionKey(bytes[3] - 'A' + 1), 4);
+    else
+      Drop(4);
     return Outcome::kDone;
   }
   if (bytes[2] == 'M') return DecodeLegacyMouse(timedOut);
@@ -209,12 +247,16 @@ void KeyParser::MapCsi(std::string_view params, char final) {
     if (final == 'M' || final == 'm') MapSgrMouse(params.substr(1), final);
     return;
   }
-  if (!params.empty() && !(params[0] >= '0' && params[0] <= '9') && params[0] != ';') return;  // replies
+  if (!params.empty() && !(params[0] >= '0' && params[0] <= '9') && params[0] != ';')
+    return;  // replies
   const std::vector<int> numbers = Numbers(params, 1);
   std::optional<KeyEvent> event;
-  if (final == '~') event = TildeKey(numbers[0]);
-  else if (final == 'Z') event = KeyEvent::Extended(kScanShiftTab);
-  else if (numbers[0] == 1) event = CursorKey(final);  // modifiers (1;5A) give the plain key
+  if (final == '~')
+    event = TildeKey(numbers[0]);
+  else if (final == 'Z')
+    event = KeyEvent::Extended(kScanShiftTab);
+  else if (numbers[0] == 1)
+    event = CursorKey(final);  // modifiers (1;5A) give the plain key
   if (event) events_.push_back(*event);
 }
 
@@ -225,8 +267,10 @@ KeyParser::Outcome KeyParser::DecodeSs3(bool timedOut) {
     return Outcome::kDone;
   }
   const std::optional<KeyEvent> event = Ss3Key(pending_[2]);
-  if (event) Emit(*event, 3);
-  else Drop(3);
+  if (event)
+    Emit(*event, 3);
+  else
+    Drop(3);
   return Outcome::kDone;
 }
 
@@ -266,14 +310,18 @@ void KeyParser::MouseReport(int button, int col, int row, bool motion, bool rele
   if (mouseCol_ > 0) {
     const int dy = std::clamp(row - mouseRow_, -kMaxMouseSteps, kMaxMouseSteps);
     const int dx = std::clamp(col - mouseCol_, -kMaxMouseSteps, kMaxMouseSteps);
-    for (int i = 0; i < std::abs(dy); ++i) events_.push_back(KeyEvent::Mouse(dy < 0 ? kMouseUp : kMouseDown));
-    for (int i = 0; i < std::abs(dx); ++i) events_.push_back(KeyEvent::Mouse(dx < 0 ? kMouseLeft : kMouseRight));
+    for (int i = 0; i < std::abs(dy); ++i)
+      events_.push_back(KeyEvent::Mouse(dy < 0 ? kMouseUp : kMouseDown));
+    for (int i = 0; i < std::abs(dx); ++i)
+      events_.push_back(KeyEvent::Mouse(dx < 0 ? kMouseLeft : kMouseRight));
   }
   mouseCol_ = col;
   mouseRow_ = row;
   if (motion || release) return;
-  if (button == kButtonLeft) events_.push_back(KeyEvent::Mouse(kMouseLeftButton));
-  else if (button == kButtonRight) events_.push_back(KeyEvent::Mouse(kMouseRightButton));
+  if (button == kButtonLeft)
+    events_.push_back(KeyEvent::Mouse(kMouseLeftButton));
+  else if (button == kButtonRight)
+    events_.push_back(KeyEvent::Mouse(kMouseRightButton));
 }
 
 KeyParser::Outcome KeyParser::DecodeUtf8Char(bool timedOut) {
@@ -285,8 +333,10 @@ KeyParser::Outcome KeyParser::DecodeUtf8Char(bool timedOut) {
   }
   std::optional<std::uint8_t> code;
   if (decoded.codePoint) code = UnicodeToCp437(*decoded.codePoint);
-  if (code) Emit(CharKey(*code), decoded.length);
-  else Drop(decoded.length);
+  if (code)
+    Emit(CharKey(*code), decoded.length);
+  else
+    Drop(decoded.length);
   return Outcome::kDone;
 }
 

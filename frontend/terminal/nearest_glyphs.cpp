@@ -38,7 +38,8 @@ void NearestGlyphs::LoadStandard(const Adapter& adapter) {
   for (int code = 0; code < kGlyphCodes; ++code)
     for (int line = 0; line < height; ++line)
       standard_[static_cast<std::size_t>(code) * kGlyphSlotBytes + static_cast<std::size_t>(line)] =
-          rom != nullptr ? rom[code * height + line] : adapter.Plane2(GlyphOffset(adapter, 0, code, line));
+          rom != nullptr ? rom[code * height + line]
+                         : adapter.Plane2(GlyphOffset(adapter, 0, code, line));
 }
 
 void NearestGlyphs::Sync(const Adapter& adapter) {
@@ -46,7 +47,8 @@ void NearestGlyphs::Sync(const Adapter& adapter) {
   synced_ = true;
   generation_ = adapter.State().generation;
   const int height = adapter.CharHeight();
-  const std::uint64_t standardChecksum = IsRomHeight(height) ? 0 : BlockChecksum(adapter, 0, height);
+  const std::uint64_t standardChecksum =
+      IsRomHeight(height) ? 0 : BlockChecksum(adapter, 0, height);
   if (height != height_ || standardChecksum != standardChecksum_) {
     height_ = height;
     standardChecksum_ = standardChecksum;
@@ -96,7 +98,8 @@ std::uint8_t NearestGlyphs::Match(const Adapter& adapter, int block, std::uint8_
     const std::uint8_t* rows = &standard_[static_cast<std::size_t>(candidate) * kGlyphSlotBytes];
     int distance = 0;
     for (int line = 0; line < height_; ++line)
-      distance += std::popcount(static_cast<unsigned>(glyph[static_cast<std::size_t>(line)] ^ rows[line]));
+      distance +=
+          std::popcount(static_cast<unsigned>(glyph[static_cast<std::size_t>(line)] ^ rows[line]));
     if (distance < bestDistance) {
       bestDistance = distance;
       best = candidate;
@@ -104,7 +107,8 @@ std::uint8_t NearestGlyphs::Match(const Adapter& adapter, int block, std::uint8_
   }
   bool bestIsBlank = true;
   for (int line = 0; line < height_; ++line)
-    bestIsBlank = bestIsBlank && standard_[static_cast<std::size_t>(best) * kGlyphSlotBytes + static_cast<std::size_t>(line)] == 0;
+    bestIsBlank = bestIsBlank && standard_[static_cast<std::size_t>(best) * kGlyphSlotBytes +
+                                           static_cast<std::size_t>(line)] == 0;
   return bestIsBlank ? kBlank : static_cast<std::uint8_t>(best);
 }
 

@@ -63,7 +63,8 @@ void ScreenMirror::Refresh(const Adapter& adapter, TerminalSize size, std::strin
   for (int row = 0; row < rows; ++row)
     for (int col = 0; col < cols; ++col) {
       const Cell cell = CellFor(adapter, row, col);
-      if (!(cell == shown_[static_cast<std::size_t>(row * cols + col)])) DrawCell(row, col, cell, out);
+      if (!(cell == shown_[static_cast<std::size_t>(row * cols + col)]))
+        DrawCell(row, col, cell, out);
     }
   PlaceCursor(adapter, out);
 }
@@ -74,10 +75,20 @@ ScreenMirror::Pen ScreenMirror::PenFor(const Adapter& adapter, std::uint8_t attr
   if (adapter.VideoMode() == kMonochromeTextMode) {
     const std::uint8_t bright = (attr & kIntensityBit) ? kWhite : kGrey;
     switch (attr & kMonoColourBits) {
-      case 0: pen.fg = kBlack; break;
-      case kMonoReverse: pen.fg = kBlack; pen.bg = kGrey; break;
-      case kMonoUnderline: pen.fg = bright; pen.underline = true; break;
-      default: pen.fg = bright; break;
+      case 0:
+        pen.fg = kBlack;
+        break;
+      case kMonoReverse:
+        pen.fg = kBlack;
+        pen.bg = kGrey;
+        break;
+      case kMonoUnderline:
+        pen.fg = bright;
+        pen.underline = true;
+        break;
+      default:
+        pen.fg = bright;
+        break;
     }
     pen.blink = blinkEnabled && (attr & kBlinkBit);
     return pen;
@@ -85,8 +96,10 @@ ScreenMirror::Pen ScreenMirror::PenFor(const Adapter& adapter, std::uint8_t attr
   pen.fg = attr & 0x0F;
   pen.bg = (attr >> 4) & 0x07;
   if (attr & kBlinkBit) {
-    if (blinkEnabled) pen.blink = true;
-    else pen.bg |= kIntensityBit;  // with blink off, bit 7 brightens the background
+    if (blinkEnabled)
+      pen.blink = true;
+    else
+      pen.bg |= kIntensityBit;  // with blink off, bit 7 brightens the background
   }
   return pen;
 }
@@ -99,8 +112,9 @@ ScreenMirror::Cell ScreenMirror::CellFor(const Adapter& adapter, int row, int co
 }
 
 void ScreenMirror::ShowNotice(const Adapter& adapter, TerminalSize size, std::string& out) {
-  const std::string text = "This terminal is " + std::to_string(size.cols) + " x " + std::to_string(size.rows) +
-                           "; " + programName_ + " needs " + std::to_string(adapter.Columns()) + " x " +
+  const std::string text = "This terminal is " + std::to_string(size.cols) + " x " +
+                           std::to_string(size.rows) + "; " + programName_ + " needs " +
+                           std::to_string(adapter.Columns()) + " x " +
                            std::to_string(adapter.TextRows()) + ". Please make it larger.";
   if (showingNotice_ && text == notice_) return;
   showingNotice_ = true;
@@ -177,11 +191,13 @@ std::string ScreenMirror::ColourParameters(const Pen& to) const {
   const bool boldForBright = profile_.colours < 16;
   auto foreground = [&](std::uint8_t fg) {
     const int ansi = kAnsiOf[fg & 7];
-    return (fg & kIntensityBit) && !boldForBright ? kSgrBrightForeground + ansi : kSgrForeground + ansi;
+    return (fg & kIntensityBit) && !boldForBright ? kSgrBrightForeground + ansi
+                                                  : kSgrForeground + ansi;
   };
   auto background = [&](std::uint8_t bg) {
     const int ansi = kAnsiOf[bg & 7];
-    return (bg & kIntensityBit) && !boldForBright ? kSgrBrightBackground + ansi : kSgrBackground + ansi;
+    return (bg & kIntensityBit) && !boldForBright ? kSgrBrightBackground + ansi
+                                                  : kSgrBackground + ansi;
   };
   auto bold = [&](const Pen& pen) { return boldForBright && (pen.fg & kIntensityBit); };
   std::vector<std::string> parts;
@@ -195,8 +211,10 @@ std::string ScreenMirror::ColourParameters(const Pen& to) const {
   } else {
     const Pen& from = *pen_;
     if (bold(from) != bold(to)) parts.push_back(bold(to) ? "1" : "22");
-    if (foreground(from.fg) != foreground(to.fg)) parts.push_back(std::to_string(foreground(to.fg)));
-    if (background(from.bg) != background(to.bg)) parts.push_back(std::to_string(background(to.bg)));
+    if (foreground(from.fg) != foreground(to.fg))
+      parts.push_back(std::to_string(foreground(to.fg)));
+    if (background(from.bg) != background(to.bg))
+      parts.push_back(std::to_string(background(to.bg)));
     if (from.blink != to.blink) parts.push_back(to.blink ? "5" : "25");
     if (from.underline != to.underline) parts.push_back(to.underline ? "4" : "24");
   }
@@ -226,7 +244,8 @@ void ScreenMirror::PlaceCursor(const Adapter& adapter, std::string& out) {
   const bool shown = cursorVisible_.value_or(false);
   const bool shapeChanged = !cursorBlock_ || *cursorBlock_ != block;
   if (profile_.cursorShapes) {
-    if (shapeChanged) out += Csi(std::to_string(block ? kCursorBlinkingBlock : kCursorBlinkingUnderline) + " q");
+    if (shapeChanged)
+      out += Csi(std::to_string(block ? kCursorBlinkingBlock : kCursorBlinkingUnderline) + " q");
     if (!shown) out += profile_.showCursor;
   } else if (!profile_.blockCursor.empty()) {
     if (shapeChanged || !shown) out += block ? profile_.blockCursor : profile_.showCursor;

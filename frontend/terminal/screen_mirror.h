@@ -67,8 +67,8 @@ class ScreenMirror {
   TerminalSize size_;
   int rows_ = 0, cols_ = 0;
   std::vector<Cell> shown_;
-  std::optional<Pen> pen_;          // not known after a clear
-  int atRow_ = -1, atCol_ = -1;     // the terminal's cursor; -1 not known
+  std::optional<Pen> pen_;                           // not known after a clear
+  int atRow_ = -1, atCol_ = -1;                      // the terminal's cursor; -1 not known
   std::optional<bool> cursorVisible_, cursorBlock_;  // not known at first
   std::string notice_;
 };

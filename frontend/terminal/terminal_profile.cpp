@@ -33,15 +33,27 @@ std::string StringCap(const char* name) {
 
 void AddKeyStrings(TerminalProfile& profile) {
   const std::pair<const char*, KeyEvent> keys[] = {
-      {"kcuu1", KeyEvent::Extended(kScanUp)},    {"kcud1", KeyEvent::Extended(kScanDown)},
-      {"kcub1", KeyEvent::Extended(kScanLeft)},  {"kcuf1", KeyEvent::Extended(kScanRight)},
-      {"kpp", KeyEvent::Extended(kScanPgUp)},    {"knp", KeyEvent::Extended(kScanPgDn)},
-      {"khome", KeyEvent::Extended(kScanHome)},  {"kend", KeyEvent::Extended(kScanEnd)},
-      {"kich1", KeyEvent::Extended(kScanIns)},   {"kdch1", KeyEvent::Extended(kScanDel)},
-      {"kf1", FunctionKey(1)},  {"kf2", FunctionKey(2)}, {"kf3", FunctionKey(3)},
-      {"kf4", FunctionKey(4)},  {"kf5", FunctionKey(5)}, {"kf6", FunctionKey(6)},
-      {"kf7", FunctionKey(7)},  {"kf8", FunctionKey(8)}, {"kf9", FunctionKey(9)},
-      {"kf10", FunctionKey(10)}, {"kcbt", KeyEvent::Extended(kScanShiftTab)},
+      {"kcuu1", KeyEvent::Extended(kScanUp)},
+      {"kcud1", KeyEvent::Extended(kScanDown)},
+      {"kcub1", KeyEvent::Extended(kScanLeft)},
+      {"kcuf1", KeyEvent::Extended(kScanRight)},
+      {"kpp", KeyEvent::Extended(kScanPgUp)},
+      {"knp", KeyEvent::Extended(kScanPgDn)},
+      {"khome", KeyEvent::Extended(kScanHome)},
+      {"kend", KeyEvent::Extended(kScanEnd)},
+      {"kich1", KeyEvent::Extended(kScanIns)},
+      {"kdch1", KeyEvent::Extended(kScanDel)},
+      {"kf1", FunctionKey(1)},
+      {"kf2", FunctionKey(2)},
+      {"kf3", FunctionKey(3)},
+      {"kf4", FunctionKey(4)},
+      {"kf5", FunctionKey(5)},
+      {"kf6", FunctionKey(6)},
+      {"kf7", FunctionKey(7)},
+      {"kf8", FunctionKey(8)},
+      {"kf9", FunctionKey(9)},
+      {"kf10", FunctionKey(10)},
+      {"kcbt", KeyEvent::Extended(kScanShiftTab)},
   };
   for (const auto& [cap, event] : keys) {
     const std::string bytes = StringCap(cap);
@@ -81,7 +93,8 @@ bool LoadTerminalProfile(const char* term, int fd, TerminalProfile& profile, std
     profile.cursorShapes = !StringCap("Ss").empty() || std::getenv("TMUX") != nullptr;
     const std::string veryVisible = StringCap("cvvis");
     // The Linux console's cursor sizes: cvvis is a block, cnorm the underline.
-    if (!profile.cursorShapes && veryVisible.find("?8c") != std::string::npos) profile.blockCursor = veryVisible;
+    if (!profile.cursorShapes && veryVisible.find("?8c") != std::string::npos)
+      profile.blockCursor = veryVisible;
     const int colours = tigetnum("colors");
     profile.colours = colours > 0 ? colours : 8;
     profile.mouse = !StringCap("kmous").empty() || !StringCap("XM").empty();

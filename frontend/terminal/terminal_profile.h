@@ -13,8 +13,8 @@
 namespace kf {
 
 struct TerminalProfile {
-  std::string name;                          // $TERM
-  std::string enterScreen = "\x1b[?1049h";   // alternate screen; empty where there is none
+  std::string name;                         // $TERM
+  std::string enterScreen = "\x1b[?1049h";  // alternate screen; empty where there is none
   std::string leaveScreen = "\x1b[?1049l";
   std::string hideCursor = "\x1b[?25l";
   std::string showCursor = "\x1b[?25h";

@@ -35,8 +35,9 @@ struct SignalState {
   std::size_t enterLength = 0;
   char leave[kSequenceBufferSize]{};
   std::size_t leaveLength = 0;
-  struct sigaction oldEnding[kEndingSignalCount]{};
-  struct sigaction oldWinch {}, oldStop {};
+  struct sigaction oldEnding[kEndingSignalCount] {};
+  struct sigaction oldWinch {
+  }, oldStop{};
 };
 SignalState gSignal;
 bool gAtExitRegistered = false;
@@ -117,7 +118,8 @@ bool CopySequence(const std::string& text, char* buffer, std::size_t& length) {
 }
 
 termios RawModes(termios modes) {
-  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  modes.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
@@ -145,7 +147,8 @@ void InstallHandlers() {
 }
 
 void RemoveHandlers() {
-  for (int i = 0; i < kEndingSignalCount; ++i) sigaction(kEndingSignals[i], &gSignal.oldEnding[i], nullptr);
+  for (int i = 0; i < kEndingSignalCount; ++i)
+    sigaction(kEndingSignals[i], &gSignal.oldEnding[i], nullptr);
   sigaction(SIGWINCH, &gSignal.oldWinch, nullptr);
   sigaction(SIGTSTP, &gSignal.oldStop, nullptr);
 }
@@ -217,7 +220,8 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(int ttyFd, const Terminal
   if (!gAtExitRegistered) {
     gAtExitRegistered = true;
     std::atexit(RestoreTerminalFromSignal);
-    if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(RestoreTerminalFromSignal);
+    if (__sanitizer_set_death_callback != nullptr)
+      __sanitizer_set_death_callback(RestoreTerminalFromSignal);
   }
   InstallHandlers();
   gSignal.active = 1;

@@ -28,7 +28,8 @@ std::string LeaveSequence(const TerminalProfile& profile);
 class TerminalSession {
  public:
   // Null, with the reason, when the terminal cannot be taken over (or one already is).
-  static std::unique_ptr<TerminalSession> Open(int ttyFd, const TerminalProfile& profile, std::string& error);
+  static std::unique_ptr<TerminalSession> Open(int ttyFd, const TerminalProfile& profile,
+                                               std::string& error);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;

@@ -22,7 +22,8 @@ constexpr std::uint8_t kSwitchesPowerOn = 0x09;
 bool IsEgaClass(const KindTraits& traits) { return traits.answersEgaInfo || traits.fontServices; }
 
 bool ModeAllowed(const KindTraits& traits, AdapterKind kind, std::uint8_t mode) {
-  if (mode == kMonoMode) return traits.monochrome || kind == AdapterKind::kVga || kind == AdapterKind::kLegacy;
+  if (mode == kMonoMode)
+    return traits.monochrome || kind == AdapterKind::kVga || kind == AdapterKind::kLegacy;
   return mode <= 3 && !traits.monochrome;
 }
 
@@ -67,7 +68,8 @@ void InitialiseAdapterState(AdapterState& state, AdapterKind kind) {
 }
 
 AdapterKind Adapter::Kind() const {
-  return state_->kind < kAdapterKindCount ? static_cast<AdapterKind>(state_->kind) : AdapterKind::kVga;
+  return state_->kind < kAdapterKindCount ? static_cast<AdapterKind>(state_->kind)
+                                          : AdapterKind::kVga;
 }
 
 void Adapter::PowerOn(AdapterKind kind) {
@@ -102,7 +104,8 @@ bool Adapter::SetMode(std::uint8_t mode) {
   }
   SetBda8(kBdaVideoMode, mode);
   SetBda16(kBdaColumns, static_cast<std::uint16_t>(columns));
-  SetBda16(kBdaPageSize, static_cast<std::uint16_t>((kPowerOnRows * columns * 2 + 255) / 256 * 256));
+  SetBda16(kBdaPageSize,
+           static_cast<std::uint16_t>((kPowerOnRows * columns * 2 + 255) / 256 * 256));
   SetBda16(kBdaPageStart, 0);
   for (std::size_t page = 0; page < 8; ++page) SetBda16(kBdaCursorPos + 2 * page, 0);
   SetBda8(kBdaActivePage, 0);
@@ -193,15 +196,16 @@ long Adapter::DisplayedCells() const {
   return displayedCells_;
 }
 
-void Adapter::WriteCells(long firstCell, const std::uint8_t* chars, std::size_t count, std::uint8_t attr,
-                         bool keepAttr) {
+void Adapter::WriteCells(long firstCell, const std::uint8_t* chars, std::size_t count,
+                         std::uint8_t attr, bool keepAttr) {
   const long cells = DisplayedCells();
   const long begin = std::max(firstCell, 0L);
   const long end = std::min(firstCell + static_cast<long>(count), cells);
   if (begin >= end) return;
   const std::size_t pageStart = Bda16(kBdaPageStart);
   for (long cell = begin; cell < end; ++cell) {
-    const std::size_t at = (pageStart + static_cast<std::size_t>(cell) * 2) % kTextMemorySize & ~std::size_t{1};
+    const std::size_t at =
+        (pageStart + static_cast<std::size_t>(cell) * 2) % kTextMemorySize & ~std::size_t{1};
     state_->text[at] = chars[cell - firstCell];
     if (!keepAttr) state_->text[at + 1] = attr;
   }
@@ -239,7 +243,8 @@ void Adapter::WriteRomFont(int block, int height) {
   const std::size_t base = FontBlockBase(block);
   for (std::size_t code = 0; code < 256; ++code)
     for (int line = 0; line < height; ++line)
-      state_->plane2[(base + code * kGlyphSlotBytes + static_cast<std::size_t>(line)) % kPlane2Size] =
+      state_
+          ->plane2[(base + code * kGlyphSlotBytes + static_cast<std::size_t>(line)) % kPlane2Size] =
           font[code * static_cast<std::size_t>(height) + static_cast<std::size_t>(line)];
   Touch();
 }
@@ -254,12 +259,18 @@ void Adapter::SetCursorShape(std::uint8_t start, std::uint8_t end) {
                        start < 0x20 && end < 0x20;
   if (!hidden && emulate) {
     switch (Traits().cursorEmulation) {
-      case CursorEmulation::kVga: TranslateVgaCursor(CharHeight(), first, last); break;
-      case CursorEmulation::kEga: TranslateEgaCursor(first, last); break;
-      case CursorEmulation::kNone: break;
+      case CursorEmulation::kVga:
+        TranslateVgaCursor(CharHeight(), first, last);
+        break;
+      case CursorEmulation::kEga:
+        TranslateEgaCursor(first, last);
+        break;
+      case CursorEmulation::kNone:
+        break;
     }
   }
-  state_->cursorStartReg = static_cast<std::uint8_t>((first & 0x1F) | (hidden ? kCrtcCursorDisable : 0));
+  state_->cursorStartReg =
+      static_cast<std::uint8_t>((first & 0x1F) | (hidden ? kCrtcCursorDisable : 0));
   state_->cursorEndReg = static_cast<std::uint8_t>(last & 0x1F);
   Touch();
 }

@@ -20,13 +20,13 @@ inline constexpr int kAdapterKindCount = 7;
 
 // BIOS data area offsets within segment 0040h.
 inline constexpr std::size_t kBdaVideoMode = 0x49;
-inline constexpr std::size_t kBdaColumns = 0x4A;       // word
-inline constexpr std::size_t kBdaPageSize = 0x4C;      // word
-inline constexpr std::size_t kBdaPageStart = 0x4E;     // word
-inline constexpr std::size_t kBdaCursorPos = 0x50;     // 8 words: column, row
-inline constexpr std::size_t kBdaCursorShape = 0x60;   // word: end line, start line
+inline constexpr std::size_t kBdaColumns = 0x4A;      // word
+inline constexpr std::size_t kBdaPageSize = 0x4C;     // word
+inline constexpr std::size_t kBdaPageStart = 0x4E;    // word
+inline constexpr std::size_t kBdaCursorPos = 0x50;    // 8 words: column, row
+inline constexpr std::size_t kBdaCursorShape = 0x60;  // word: end line, start line
 inline constexpr std::size_t kBdaActivePage = 0x62;
-inline constexpr std::size_t kBdaCrtcPort = 0x63;      // word
+inline constexpr std::size_t kBdaCrtcPort = 0x63;  // word
 inline constexpr std::size_t kBdaModeControl = 0x65;
 inline constexpr std::size_t kBdaRowsMinusOne = 0x84;
 inline constexpr std::size_t kBdaCharHeight = 0x85;    // word
@@ -40,10 +40,10 @@ inline constexpr std::uint8_t kNoCursorEmulationBit = 0x01;
 struct AdapterState {
   char magic[8];
   std::uint32_t version;
-  std::uint32_t size;         // sizeof(AdapterState), a check against a foreign layout
-  std::uint32_t generation;   // bumped on every change, so a viewer redraws only on change
-  std::uint8_t kind;          // AdapterKind
-  std::uint8_t charMapSelect; // sequencer register 3
+  std::uint32_t size;           // sizeof(AdapterState), a check against a foreign layout
+  std::uint32_t generation;     // bumped on every change, so a viewer redraws only on change
+  std::uint8_t kind;            // AdapterKind
+  std::uint8_t charMapSelect;   // sequencer register 3
   std::uint8_t cursorStartReg;  // CRTC 0Ah: start line, bit 5 turns the cursor off
   std::uint8_t cursorEndReg;    // CRTC 0Bh
   std::uint8_t charHeight;      // CRTC 09h + 1: scan lines per character row

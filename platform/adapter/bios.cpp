@@ -69,10 +69,21 @@ void GetFontInformation(Adapter& adapter, Registers& regs) {
   const std::uint8_t* font = nullptr;
   int height = 0;
   switch (regs.bh()) {
-    case 2: font = kRomGlyphs8x14; height = 14; break;
-    case 3: case 4: font = kRomGlyphs8x8; height = 8; break;
-    case 6: font = kRomGlyphs8x16; height = 16; break;
-    default: break;
+    case 2:
+      font = kRomGlyphs8x14;
+      height = 14;
+      break;
+    case 3:
+    case 4:
+      font = kRomGlyphs8x8;
+      height = 8;
+      break;
+    case 6:
+      font = kRomGlyphs8x16;
+      height = 16;
+      break;
+    default:
+      break;
   }
   regs.cx = adapter.Bda16(kBdaCharHeight);
   regs.set_dl(adapter.Bda8(kBdaRowsMinusOne));
@@ -87,23 +98,40 @@ void CharacterGenerator(Adapter& adapter, Registers& regs) {
   const KindTraits& traits = adapter.Traits();
   if (!traits.fontServices) return;
   switch (regs.al()) {
-    case 0x00: LoadUserFont(adapter, regs); break;
+    case 0x00:
+      LoadUserFont(adapter, regs);
+      break;
     case 0x10:
       LoadUserFont(adapter, regs);
       if (regs.bh() > 0) Recalculate(adapter, regs.bh());
       break;
-    case 0x01: LoadRomFont(adapter, regs, 14, false); break;
-    case 0x02: LoadRomFont(adapter, regs, 8, false); break;
-    case 0x04: if (traits.rom8x16) LoadRomFont(adapter, regs, 16, false); break;
-    case 0x11: LoadRomFont(adapter, regs, 14, true); break;
-    case 0x12: LoadRomFont(adapter, regs, 8, true); break;
-    case 0x14: if (traits.rom8x16) LoadRomFont(adapter, regs, 16, true); break;
+    case 0x01:
+      LoadRomFont(adapter, regs, 14, false);
+      break;
+    case 0x02:
+      LoadRomFont(adapter, regs, 8, false);
+      break;
+    case 0x04:
+      if (traits.rom8x16) LoadRomFont(adapter, regs, 16, false);
+      break;
+    case 0x11:
+      LoadRomFont(adapter, regs, 14, true);
+      break;
+    case 0x12:
+      LoadRomFont(adapter, regs, 8, true);
+      break;
+    case 0x14:
+      if (traits.rom8x16) LoadRomFont(adapter, regs, 16, true);
+      break;
     case 0x03:
       adapter.State().charMapSelect = regs.bl();
       adapter.Touch();
       break;
-    case 0x30: GetFontInformation(adapter, regs); break;
-    default: break;
+    case 0x30:
+      GetFontInformation(adapter, regs);
+      break;
+    default:
+      break;
   }
 }
 
@@ -120,7 +148,8 @@ void AlternateSelect(Adapter& adapter, Registers& regs) {
       adapter.State().printScreenAllRows = 1;
       adapter.Touch();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -135,15 +164,32 @@ void DisplayCombination(Adapter& adapter, Registers& regs) {
 
 void Int10(Adapter& adapter, Registers& regs) {
   switch (regs.ah()) {
-    case 0x00: adapter.SetMode(regs.al() & 0x7F); break;
-    case 0x01: adapter.SetCursorShape(regs.ch(), regs.cl()); break;
-    case 0x02: SetCursorPosition(adapter, regs); break;
-    case 0x03: GetCursorPosition(adapter, regs); break;
-    case 0x0F: GetVideoMode(adapter, regs); break;
-    case 0x11: CharacterGenerator(adapter, regs); break;
-    case 0x12: AlternateSelect(adapter, regs); break;
-    case 0x1A: DisplayCombination(adapter, regs); break;
-    default: break;
+    case 0x00:
+      adapter.SetMode(regs.al() & 0x7F);
+      break;
+    case 0x01:
+      adapter.SetCursorShape(regs.ch(), regs.cl());
+      break;
+    case 0x02:
+      SetCursorPosition(adapter, regs);
+      break;
+    case 0x03:
+      GetCursorPosition(adapter, regs);
+      break;
+    case 0x0F:
+      GetVideoMode(adapter, regs);
+      break;
+    case 0x11:
+      CharacterGenerator(adapter, regs);
+      break;
+    case 0x12:
+      AlternateSelect(adapter, regs);
+      break;
+    case 0x1A:
+      DisplayCombination(adapter, regs);
+      break;
+    default:
+      break;
   }
 }
 

@@ -20,9 +20,9 @@ struct KindTraits {
   bool rom8x16;         // AX=1114h
   int fontBlocks;       // 8 on a VGA, 4 on an EGA
   CursorEmulation cursorEmulation;
-  std::uint16_t scanLines;      // displayed scan lines in the power-on mode
-  std::uint8_t defaultHeight;   // character height in the power-on mode
-  std::uint8_t cellWidth;       // 9 or 8 dots
+  std::uint16_t scanLines;     // displayed scan lines in the power-on mode
+  std::uint8_t defaultHeight;  // character height in the power-on mode
+  std::uint8_t cellWidth;      // 9 or 8 dots
 };
 
 const KindTraits& TraitsOf(AdapterKind kind);

@@ -4,9 +4,12 @@ namespace kf {
 
 const std::uint8_t* RomFontFor(int height) {
   switch (height) {
-    case 8: return kRomGlyphs8x8;
-    case 14: return kRomGlyphs8x14;
-    default: return kRomGlyphs8x16;
+    case 8:
+      return kRomGlyphs8x8;
+    case 14:
+      return kRomGlyphs8x14;
+    default:
+      return kRomGlyphs8x16;
   }
 }
 

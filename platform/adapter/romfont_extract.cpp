@@ -12,7 +12,7 @@ constexpr std::size_t k8x8Bytes = 256 * 8;
 constexpr std::size_t k8x14Bytes = 256 * 14;
 constexpr std::size_t k8x16Bytes = 256 * 16;
 // Glyph 0 is blank; glyph 1 is the smiley.
-constexpr unsigned char kSignature[16] = {0, 0, 0, 0, 0, 0, 0, 0,
+constexpr unsigned char kSignature[16] = {0,    0,    0,    0,    0,    0,    0,    0,
                                           0x7E, 0x81, 0xA5, 0x81, 0xBD, 0x99, 0x81, 0x7E};
 
 bool ValidImage(const std::vector<unsigned char>& image) {
@@ -27,10 +27,12 @@ long FindFonts(const std::vector<unsigned char>& image) {
   const std::size_t need = k8x8Bytes + k8x14Bytes + k8x16Bytes;
   for (std::size_t at = 0; at + need <= image.size(); ++at) {
     bool match = true;
-    for (std::size_t i = 0; i < sizeof kSignature && match; ++i) match = image[at + i] == kSignature[i];
+    for (std::size_t i = 0; i < sizeof kSignature && match; ++i)
+      match = image[at + i] == kSignature[i];
     if (!match) continue;
     // The smiley of the 8x14 and 8x16 fonts starts with a blank row, then 7Eh.
-    if (image[at + k8x8Bytes + 14 + 2] == 0x7E && image[at + k8x8Bytes + k8x14Bytes + 16 + 2] == 0x7E)
+    if (image[at + k8x8Bytes + 14 + 2] == 0x7E &&
+        image[at + k8x8Bytes + k8x14Bytes + 16 + 2] == 0x7E)
       return static_cast<long>(at);
   }
   return -1;
@@ -71,7 +73,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const unsigned char* base = image.data() + at;
-  std::fprintf(out, "// Generated from %s; do not edit.\n#include <cstdint>\nnamespace kf {\n", argv[1]);
+  std::fprintf(out, "// Generated from %s; do not edit.\n#include <cstdint>\nnamespace kf {\n",
+               argv[1]);
   WriteArray(out, "kRomGlyphs8x8", base, k8x8Bytes);
   WriteArray(out, "kRomGlyphs8x14", base + k8x8Bytes, k8x14Bytes);
   WriteArray(out, "kRomGlyphs8x16", base + k8x8Bytes + k8x14Bytes, k8x16Bytes);

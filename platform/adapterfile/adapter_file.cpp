@@ -41,7 +41,8 @@ bool EnsurePrivateDirectory(const std::string& dir, std::string& error) {
 
 std::string HomeDirectory() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  if (const passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
+  if (const passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_dir != nullptr)
+    return pw->pw_dir;
   return {};
 }
 
@@ -56,7 +57,8 @@ bool MakeParents(const std::string& path) {
 }  // namespace
 
 std::string AdapterFilePath(std::string& error) {
-  if (const char* named = std::getenv("KF_ADAPTER"); named != nullptr && *named != '\0') return named;
+  if (const char* named = std::getenv("KF_ADAPTER"); named != nullptr && *named != '\0')
+    return named;
   std::string dir;
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/') {
     dir = std::string(runtime) + "/kfont";
@@ -77,7 +79,8 @@ std::string AdapterFilePath(std::string& error) {
 }
 
 std::string ValidateAdapterState(const AdapterState& state) {
-  if (std::memcmp(state.magic, kAdapterMagic, sizeof state.magic) != 0) return "not an adapter file";
+  if (std::memcmp(state.magic, kAdapterMagic, sizeof state.magic) != 0)
+    return "not an adapter file";
   if (state.version != kAdapterVersion) return "adapter file of another version";
   if (state.size != sizeof(AdapterState)) return "adapter file of another layout";
   if (state.kind >= kAdapterKindCount) return "unknown kind of adapter";
@@ -99,13 +102,16 @@ std::unique_ptr<MappedAdapter> MappedAdapter::Open(const std::string& path, std:
   };
   struct stat st {};
   if (fstat(fd, &st) != 0) return fail(Errno("cannot inspect " + path));
-  if (!S_ISREG(st.st_mode)) return fail(path + " is not a regular file; refusing it as the adapter file");
+  if (!S_ISREG(st.st_mode))
+    return fail(path + " is not a regular file; refusing it as the adapter file");
   if (st.st_uid != geteuid() || (st.st_mode & 022) != 0)
-    return fail(path + " belongs to another user or others can write it; refusing it as the adapter file");
+    return fail(path +
+                " belongs to another user or others can write it; refusing it as the adapter file");
   flock(fd, LOCK_EX);
   const bool fresh = st.st_size == 0;
   const bool rightSize = st.st_size == static_cast<off_t>(sizeof(AdapterState));
-  if (!rightSize && ftruncate(fd, sizeof(AdapterState)) != 0) return fail(Errno("cannot size " + path));
+  if (!rightSize && ftruncate(fd, sizeof(AdapterState)) != 0)
+    return fail(Errno("cannot size " + path));
   void* map = mmap(nullptr, sizeof(AdapterState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (map == MAP_FAILED) return fail(Errno("cannot map " + path));
   auto* state = static_cast<AdapterState*>(map);

@@ -33,10 +33,14 @@ bool ConvertNumber(std::string_view text, std::int32_t& value) {
   for (; at < text.size(); ++at) {
     const char c = text[at];
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return false;
     magnitude = magnitude * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
     if (magnitude > limit) return false;
   }
@@ -52,29 +56,39 @@ int DosErrorFromErrno(int error, const std::string& path) {
       if (slash == std::string::npos || slash == 0) return kDosFileNotFound;
       struct stat st {};
       const std::string parent = path.substr(0, slash);
-      return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kDosFileNotFound : kDosPathNotFound;
+      return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kDosFileNotFound
+                                                                   : kDosPathNotFound;
     }
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return kDosPathNotFound;
+    case ELOOP:
+      return kDosPathNotFound;
     case EMFILE:
-    case ENFILE: return kDosTooManyOpenFiles;
+    case ENFILE:
+      return kDosTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case ETXTBSY:
     case EEXIST:
-    case EBUSY: return kDosAccessDenied;
-    case EBADF: return kDosInvalidHandle;
-    case EINVAL: return kDosInvalidAccess;
-    case EROFS: return kCriticalWriteProtect;
+    case EBUSY:
+      return kDosAccessDenied;
+    case EBADF:
+      return kDosInvalidHandle;
+    case EINVAL:
+      return kDosInvalidAccess;
+    case EROFS:
+      return kCriticalWriteProtect;
     case ENXIO:
     case ENODEV:
-    case ENOMEDIUM: return kCriticalDriveNotReady;
+    case ENOMEDIUM:
+      return kCriticalDriveNotReady;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return kRtlDiskWriteError;
-    default: return kCriticalGeneralFailure;
+    case EFBIG:
+      return kRtlDiskWriteError;
+    default:
+      return kCriticalGeneralFailure;
   }
 }
 

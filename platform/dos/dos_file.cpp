@@ -54,7 +54,9 @@ int DosFile::Open(const std::string& name, DosAccess access) {
     if (S_ISDIR(st.st_mode)) return kDosAccessDenied;
     if (access != DosAccess::kRead && (st.st_mode & kAnyWriteBit) == 0) return kDosAccessDenied;
   }
-  const int flags = access == DosAccess::kRead ? O_RDONLY : access == DosAccess::kWrite ? O_WRONLY : O_RDWR;
+  const int flags = access == DosAccess::kRead    ? O_RDONLY
+                    : access == DosAccess::kWrite ? O_WRONLY
+                                                  : O_RDWR;
   const int fd = open(name.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno, name);
   fd_ = fd;

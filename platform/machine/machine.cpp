@@ -15,8 +15,9 @@ int RunProgram(Machine& machine, const ProgramMain& main, const std::vector<std:
     machine.host.ConsoleMessage(RunTimeErrorReport(error));
     return RunTimeErrorStatus(error);
   } catch (const KeyScriptExhausted&) {
-    machine.host.ConsoleMessage(std::string(programName) +
-                                ": the key script ran out; the program was still waiting for a key\n");
+    machine.host.ConsoleMessage(
+        std::string(programName) +
+        ": the key script ran out; the program was still waiting for a key\n");
     return kKeyScriptExhaustedStatus;
   }
 }

@@ -20,7 +20,9 @@ struct KeyEvent {
   std::uint8_t mouse = 0;
   bool ctrlBreak = false;
 
-  static KeyEvent Char(std::uint8_t c, std::uint8_t scanCode = 0) { return {c, scanCode, 0, false}; }
+  static KeyEvent Char(std::uint8_t c, std::uint8_t scanCode = 0) {
+    return {c, scanCode, 0, false};
+  }
   static KeyEvent Extended(std::uint8_t scanCode) { return {0, scanCode, 0, false}; }
   static KeyEvent Mouse(std::uint8_t code) { return {0, 0, code, false}; }
   static KeyEvent Break() { return {0, 0, 0, true}; }

@@ -50,7 +50,9 @@ class ScriptedMachine {
 
   // Queues the characters of `text`, one key each.
   void TypeText(std::string_view text);
-  void PressKey(std::uint8_t ch, std::uint8_t scan = 0) { keyboard.keys.push_back(KeyEvent::Char(ch, scan)); }
+  void PressKey(std::uint8_t ch, std::uint8_t scan = 0) {
+    keyboard.keys.push_back(KeyEvent::Char(ch, scan));
+  }
   void PressExtended(std::uint8_t scan) { keyboard.keys.push_back(KeyEvent::Extended(scan)); }
   void PressEvent(KeyEvent event) { keyboard.keys.push_back(event); }
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/crt/crt.h"
+#include "kits/crt/crt.h"
 #include "platform/machine/scripted_machine.h"
 #include "tools/paint/tablepaint.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/crt/crt.h"
+#include "kits/crt/crt.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/scripted_machine.h"
 #include "tests/support/temp_dir.h"
@@ -199,7 +199,9 @@ TEST(Painter, CellsOutsideTheScreenAreDropped) {
 // Runs the program on a real file, as the front end would.
 class TablepaintOnFile : public ::testing::Test {
  protected:
-  std::string Write(const std::string& name, const std::string& bytes) { return temp_.Write(name, bytes); }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    return temp_.Write(name, bytes);
+  }
 
   test::TempDir temp_{"tablepaint-test"};
   const std::string dir_ = temp_.String();

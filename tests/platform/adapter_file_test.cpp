@@ -1,6 +1,7 @@
-#include <gtest/gtest.h>
+#include "platform/adapterfile/adapter_file.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,6 @@
 #include <sstream>
 
 #include "platform/adapter/adapter.h"
-#include "platform/adapterfile/adapter_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace kf {
@@ -55,7 +55,9 @@ TEST_F(AdapterFile, AnInvalidFileIsReplacedByAFreshAdapterWithAMessage) {
     std::string bytes;
   };
   std::string wrongMagic(sizeof(AdapterState), '\0');
-  const Case cases[] = {{"empty-ish", "x"}, {"truncated", std::string(1000, 'K')}, {"wrong magic", wrongMagic},
+  const Case cases[] = {{"empty-ish", "x"},
+                        {"truncated", std::string(1000, 'K')},
+                        {"wrong magic", wrongMagic},
                         {"too long", std::string(sizeof(AdapterState) + 5, 'A')}};
   for (const Case& c : cases) {
     std::ofstream(path_, std::ios::binary | std::ios::trunc) << c.bytes;

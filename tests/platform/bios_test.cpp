@@ -1,9 +1,10 @@
+#include "platform/adapter/bios.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-#include "platform/adapter/bios.h"
 #include "platform/adapter/rom_fonts.h"
 #include "platform/machine/scripted_machine.h"
 #include "video/video_services.h"
@@ -27,7 +28,8 @@ TEST(UserFontLoad, CopiesBytesPerGlyphIntoThirtyTwoByteSlotsAndLeavesTheRest) {
   for (std::size_t glyph = 0; glyph < 3; ++glyph) {
     for (std::size_t line = 0; line < 16; ++line)
       EXPECT_EQ(a.Plane2(base + glyph * 32 + line), table[glyph * 16 + line]);
-    for (std::size_t line = 16; line < 32; ++line) EXPECT_EQ(a.Plane2(base + glyph * 32 + line), 0xEE);
+    for (std::size_t line = 16; line < 32; ++line)
+      EXPECT_EQ(a.Plane2(base + glyph * 32 + line), 0xEE);
   }
   EXPECT_EQ(a.Plane2(base - 1), 0xEE);
   EXPECT_EQ(a.Plane2(base + 3 * 32), 0xEE);
@@ -45,7 +47,8 @@ TEST(UserFontLoad, CodesPastTheBlockRunOnAtTheCardsStrideAndWrapInPlaneTwo) {
     ScriptedMachine sm(c.kind);
     const auto table = Glyphs(10, 16);
     LoadUserFont(sm.adapter(), c.block, 16, 10, 250, table.data(), table.size());
-    EXPECT_EQ(sm.adapter().Plane2(c.expectedOffsetOfCode256), table[6 * 16]) << static_cast<int>(c.kind);
+    EXPECT_EQ(sm.adapter().Plane2(c.expectedOffsetOfCode256), table[6 * 16])
+        << static_cast<int>(c.kind);
   }
 }
 
@@ -158,10 +161,10 @@ TEST(CursorShape, FollowsTheEmulationBit) {
       {AdapterKind::kVga, 0, false, 6, 7, 13, 14},
       {AdapterKind::kVga, kRomFont8x14, false, 6, 7, 11, 12},
       {AdapterKind::kVga, kRomFont8x8, false, 6, 7, 6, 7},
-      {AdapterKind::kVga, 0, false, 0, 7, 0, 15},     // full block
-      {AdapterKind::kVga, 0, false, 3, 7, 8, 15},     // half block
-      {AdapterKind::kVga, 0, true, 6, 7, 6, 7},       // straight into the CRTC
-      {AdapterKind::kVga, 0, false, 0x20, 7, -1, -1}, // hidden
+      {AdapterKind::kVga, 0, false, 0, 7, 0, 15},      // full block
+      {AdapterKind::kVga, 0, false, 3, 7, 8, 15},      // half block
+      {AdapterKind::kVga, 0, true, 6, 7, 6, 7},        // straight into the CRTC
+      {AdapterKind::kVga, 0, false, 0x20, 7, -1, -1},  // hidden
       {AdapterKind::kEga, 0, false, 6, 7, 11, 12},
       {AdapterKind::kEga, kRomFont8x8, false, 6, 7, -1, -1},  // the EGA BIOS fault in 43 rows
       {AdapterKind::kEga, kRomFont8x8, true, 5, 7, 5, 7},
@@ -199,10 +202,13 @@ TEST(Classification, GivesTypeAndRowsForEveryKindAndMode) {
     int type, rows;
   };
   const Case cases[] = {
-      {AdapterKind::kVga, false, kDisplayVga, 25},  {AdapterKind::kVga, true, kDisplayVga, 50},
-      {AdapterKind::kEga, false, kDisplayEga, 25},  {AdapterKind::kEga, true, kDisplayEga, 43},
+      {AdapterKind::kVga, false, kDisplayVga, 25},
+      {AdapterKind::kVga, true, kDisplayVga, 50},
+      {AdapterKind::kEga, false, kDisplayEga, 25},
+      {AdapterKind::kEga, true, kDisplayEga, 43},
       {AdapterKind::kEgaMono, false, kDisplayEga, 25},  // mono EGA in mode 7
-      {AdapterKind::kMcga, false, kDisplayMcga, 25}, {AdapterKind::kCga, false, kDisplayCga, 25},
+      {AdapterKind::kMcga, false, kDisplayMcga, 25},
+      {AdapterKind::kCga, false, kDisplayCga, 25},
       {AdapterKind::kMda, false, kDisplayMonochrome, 25},
       {AdapterKind::kLegacy, true, kDisplayCga, 25},  // answers neither call: BIOS byte unread
   };

@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "platform/dos/dos.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +8,6 @@
 #include <fstream>
 #include <string>
 
-#include "platform/dos/dos.h"
 #include "platform/dos/dos_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,12 +21,29 @@ TEST(ConvertNumber, FollowsTheRunTimeConversion) {
     std::int32_t value;
   };
   const Case cases[] = {
-      {"256", true, 256}, {"300", true, 300}, {"-1", true, -1}, {"$41", true, 65},
-      {"$1A", true, 26}, {"$1a", true, 26}, {"+7", true, 7}, {"  12", true, 12},
-      {"2147483647", true, 2147483647}, {"$FFFFFFFF", true, -1}, {"-$10", true, -16},
-      {"65x", false, 0}, {"2147483648", false, 0}, {"-2147483648", false, 0}, {"$", false, 0},
-      {"-", false, 0}, {"", false, 0}, {"12 ", false, 0}, {"1 2", false, 0}, {"$100000000", false, 0},
-      {"\t5", false, 0}, {"0x10", false, 0}, {"$G", false, 0},
+      {"256", true, 256},
+      {"300", true, 300},
+      {"-1", true, -1},
+      {"$41", true, 65},
+      {"$1A", true, 26},
+      {"$1a", true, 26},
+      {"+7", true, 7},
+      {"  12", true, 12},
+      {"2147483647", true, 2147483647},
+      {"$FFFFFFFF", true, -1},
+      {"-$10", true, -16},
+      {"65x", false, 0},
+      {"2147483648", false, 0},
+      {"-2147483648", false, 0},
+      {"$", false, 0},
+      {"-", false, 0},
+      {"", false, 0},
+      {"12 ", false, 0},
+      {"1 2", false, 0},
+      {"$100000000", false, 0},
+      {"\t5", false, 0},
+      {"0x10", false, 0},
+      {"$G", false, 0},
   };
   for (const Case& c : cases) {
     std::int32_t value = 99;
@@ -40,9 +57,9 @@ TEST(ConvertNumber, LowEightBitsAsTheToolsUseThem) {
     const char* text;
     std::uint8_t byte;
   };
-  for (const Case& c : {Case{"256", 0}, Case{"300", 44}, Case{"-1", 255}, Case{"$41", 65}, Case{"65x", 0},
-                        Case{"321", 65}, Case{"$1A", 26}, Case{"2147483648", 0}, Case{"+7", 7},
-                        Case{"$", 0}, Case{"-", 0}}) {
+  for (const Case& c : {Case{"256", 0}, Case{"300", 44}, Case{"-1", 255}, Case{"$41", 65},
+                        Case{"65x", 0}, Case{"321", 65}, Case{"$1A", 26}, Case{"2147483648", 0},
+                        Case{"+7", 7}, Case{"$", 0}, Case{"-", 0}}) {
     std::int32_t value = 0;
     ConvertNumber(c.text, value);
     EXPECT_EQ(static_cast<std::uint8_t>(value), c.byte) << c.text;

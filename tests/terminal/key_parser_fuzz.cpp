@@ -13,7 +13,8 @@ void Check(bool condition) {
 }
 
 void CheckEvent(const kf::KeyEvent& event) {
-  if (event.mouse != 0) Check(event.mouse >= kf::kMouseUp && event.mouse <= kf::kMouseLeftButton && event.ch == 0);
+  if (event.mouse != 0)
+    Check(event.mouse >= kf::kMouseUp && event.mouse <= kf::kMouseLeftButton && event.ch == 0);
   if (event.ctrlBreak) Check(event.ch == 0 && event.scan == 0 && event.mouse == 0);
 }
 

@@ -29,7 +29,8 @@ struct Case {
   std::vector<KeyEvent> events;
 };
 
-const KeyEvent kUp = Ext(kScanUp), kDown = Ext(kScanDown), kLeft = Ext(kScanLeft), kRight = Ext(kScanRight);
+const KeyEvent kUp = Ext(kScanUp), kDown = Ext(kScanDown), kLeft = Ext(kScanLeft),
+               kRight = Ext(kScanRight);
 const KeyEvent kEscape = KeyEvent::Char(27, 1);
 
 TEST(KeyParser, DecodesTheKeysOfTheCommonTerminals) {
@@ -45,11 +46,19 @@ TEST(KeyParser, DecodesTheKeysOfTheCommonTerminals) {
       {"xterm F1-F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {Ext(59), Ext(60), Ext(61), Ext(62)}},
       {"vt220 F1-F4", "\x1b[11~\x1b[14~", {Ext(59), Ext(62)}},
       {"linux console F1-F5", "\x1b[[A\x1b[[E", {Ext(59), Ext(63)}},
-      {"F5-F10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+      {"F5-F10",
+       "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
        {Ext(63), Ext(64), Ext(65), Ext(66), Ext(67), Ext(68)}},
       {"shifted F1 gives F1", "\x1b[1;2P", {Ext(59)}},
-      {"Alt+letter is the letter's scan code", "\x1bx\x1b" "D\x1bq", {Ext(45), Ext(32), Ext(16)}},
-      {"Alt+digit", "\x1b" "1\x1b" "0", {Ext(120), Ext(129)}},
+      {"Alt+letter is the letter's scan code",
+       "\x1bx\x1b"
+       "D\x1bq",
+       {Ext(45), Ext(32), Ext(16)}},
+      {"Alt+digit",
+       "\x1b"
+       "1\x1b"
+       "0",
+       {Ext(120), Ext(129)}},
       {"Escape then Escape", "\x1b\x1b", {kEscape, kEscape}},
       {"Escape before a sequence", "\x1b\x1b[A", {kEscape, kUp}},
       {"Escape then a key Alt does not change", "\x1b.", {kEscape, KeyEvent::Char('.', 52)}},
@@ -58,16 +67,29 @@ TEST(KeyParser, DecodesTheKeysOfTheCommonTerminals) {
       {"Tab and Shift+Tab", "\t\x1b[Z", {KeyEvent::Char(9, 15), Ext(15)}},
       {"Ctrl-C is Ctrl-Break", "\x03", {KeyEvent::Break()}},
       {"Ctrl+letter", "\x01\x1a", {KeyEvent::Char(1, 30), KeyEvent::Char(26, 44)}},
-      {"letters, digits, punctuation with their scan codes", "aZ5 ?",
-       {KeyEvent::Char('a', 30), KeyEvent::Char('Z', 44), KeyEvent::Char('5', 6), KeyEvent::Char(' ', 57),
-        KeyEvent::Char('?', 53)}},
-      {"UTF-8 as its code page 437 code", "\xc3\xa9\xe2\x96\x91", {KeyEvent::Char(130, 0), KeyEvent::Char(176, 0)}},
-      {"a character code page 437 lacks is dropped", "\xe2\x82\xac" "a", {KeyEvent::Char('a', 30)}},
-      {"invalid UTF-8 is dropped", "\xff\x80" "b", {KeyEvent::Char('b', 48)}},
-      {"replies and unknown sequences are swallowed", "\x1b[I\x1b[?1;2c\x1b[99~\x1bOz" "c",
+      {"letters, digits, punctuation with their scan codes",
+       "aZ5 ?",
+       {KeyEvent::Char('a', 30), KeyEvent::Char('Z', 44), KeyEvent::Char('5', 6),
+        KeyEvent::Char(' ', 57), KeyEvent::Char('?', 53)}},
+      {"UTF-8 as its code page 437 code",
+       "\xc3\xa9\xe2\x96\x91",
+       {KeyEvent::Char(130, 0), KeyEvent::Char(176, 0)}},
+      {"a character code page 437 lacks is dropped",
+       "\xe2\x82\xac"
+       "a",
+       {KeyEvent::Char('a', 30)}},
+      {"invalid UTF-8 is dropped",
+       "\xff\x80"
+       "b",
+       {KeyEvent::Char('b', 48)}},
+      {"replies and unknown sequences are swallowed",
+       "\x1b[I\x1b[?1;2c\x1b[99~\x1bOz"
+       "c",
        {KeyEvent::Char('c', 46)}},
       {"a sequence cut by a stray byte", "\x1b[1\x03", {KeyEvent::Break()}},
-      {"keypad in application mode", "\x1bOM\x1bOq", {KeyEvent::Char(13, 28), KeyEvent::Char('1', 2)}},
+      {"keypad in application mode",
+       "\x1bOM\x1bOq",
+       {KeyEvent::Char(13, 28), KeyEvent::Char('1', 2)}},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.events) << c.name;
 }
@@ -78,13 +100,18 @@ TEST(KeyParser, TurnsMouseReportsIntoMovesByCellAndButtons) {
       {"the first report only places the mouse", at10x5, {}},
       {"right by one cell", at10x5 + "\x1b[<35;11;5M", {KeyEvent::Mouse(131)}},
       {"up by two cells", at10x5 + "\x1b[<35;10;3M", {KeyEvent::Mouse(128), KeyEvent::Mouse(128)}},
-      {"down and left, vertical first", at10x5 + "\x1b[<35;9;6M", {KeyEvent::Mouse(129), KeyEvent::Mouse(130)}},
+      {"down and left, vertical first",
+       at10x5 + "\x1b[<35;9;6M",
+       {KeyEvent::Mouse(129), KeyEvent::Mouse(130)}},
       {"left button", "\x1b[<0;1;1M\x1b[<0;1;1m", {KeyEvent::Mouse(133)}},
       {"right button", "\x1b[<2;1;1M", {KeyEvent::Mouse(132)}},
       {"a drag moves", "\x1b[<0;4;4M\x1b[<32;5;4M", {KeyEvent::Mouse(133), KeyEvent::Mouse(131)}},
       {"middle button and wheel do nothing", "\x1b[<1;1;1M\x1b[<64;1;1M\x1b[<65;1;1M", {}},
       {"legacy reports", "\x1b[M !!\x1b[MC\"!", {KeyEvent::Mouse(133), KeyEvent::Mouse(131)}},
-      {"a malformed report is swallowed", "\x1b[<1;2M" "d", {KeyEvent::Char('d', 32)}},
+      {"a malformed report is swallowed",
+       "\x1b[<1;2M"
+       "d",
+       {KeyEvent::Char('d', 32)}},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.events) << c.name;
 }

@@ -9,7 +9,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<kf::KeyEvent> keys;
   std::string error;
-  const bool parsed = kf::ParseKeyScript(std::string_view(reinterpret_cast<const char*>(data), size), keys, error);
-  if (parsed ? keys.size() > size || !error.empty() : error.rfind("line ", 0) != 0) __builtin_trap();
+  const bool parsed =
+      kf::ParseKeyScript(std::string_view(reinterpret_cast<const char*>(data), size), keys, error);
+  if (parsed ? keys.size() > size || !error.empty() : error.rfind("line ", 0) != 0)
+    __builtin_trap();
   return 0;
 }

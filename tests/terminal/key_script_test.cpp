@@ -30,12 +30,14 @@ TEST(KeyScript, TypesWordsAndQuotedTextsAndNamedKeys) {
       {"Q y 65", {Char('Q'), Char('y'), Char('6'), Char('5')}},
       {"  Q\n\n\ty \r\n", {Char('Q'), Char('y')}},
       {"\" \"", {KeyEvent::Char(32, 57)}},
-      {"\"my font.fnt\"", {Char('m'), Char('y'), Char(' '), Char('f'), Char('o'), Char('n'), Char('t'), Char('.'),
-                           Char('f'), Char('n'), Char('t')}},
+      {"\"my font.fnt\"",
+       {Char('m'), Char('y'), Char(' '), Char('f'), Char('o'), Char('n'), Char('t'), Char('.'),
+        Char('f'), Char('n'), Char('t')}},
       {"\"\"", {}},
       {"a\"b", {Char('a'), Char('"'), Char('b')}},
       {"<Up> <Down> <Left> <Right>", {Ext(72), Ext(80), Ext(75), Ext(77)}},
-      {"<PgUp> <PgDn> <Home> <End> <Ins> <Del>", {Ext(73), Ext(81), Ext(71), Ext(79), Ext(82), Ext(83)}},
+      {"<PgUp> <PgDn> <Home> <End> <Ins> <Del>",
+       {Ext(73), Ext(81), Ext(71), Ext(79), Ext(82), Ext(83)}},
       {"<Esc> <Enter> <Tab> <Backspace> <Space>",
        {KeyEvent::Char(27, 1), KeyEvent::Char(13, 28), KeyEvent::Char(9, 15), KeyEvent::Char(8, 14),
         KeyEvent::Char(32, 57)}},
@@ -86,7 +88,9 @@ TEST(KeyScript, LoadNamesTheFileInItsErrors) {
   close(fd);
   std::ofstream(path) << "<Up> Q\n<Nope>\n";
   EXPECT_FALSE(LoadKeyScript(path, keys, error));
-  EXPECT_EQ(error.rfind(std::string("KF_KEYS file ") + path + ", line 2: unknown key <Nope>", 0), 0u) << error;
+  EXPECT_EQ(error.rfind(std::string("KF_KEYS file ") + path + ", line 2: unknown key <Nope>", 0),
+            0u)
+      << error;
   std::ofstream(path) << "<Up> Q\n";
   EXPECT_TRUE(LoadKeyScript(path, keys, error));
   EXPECT_EQ(keys, (std::vector<KeyEvent>{Ext(72), Char('Q')}));

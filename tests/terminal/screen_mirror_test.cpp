@@ -32,7 +32,8 @@ TerminalProfile LinuxConsoleProfile() {
 
 // The card, the mirror, and a terminal that shows what the mirror sent.
 struct Mirrored {
-  explicit Mirrored(AdapterKind kind = AdapterKind::kVga, const TerminalProfile& profile = AnsiTerminalProfile())
+  explicit Mirrored(AdapterKind kind = AdapterKind::kVga,
+                    const TerminalProfile& profile = AnsiTerminalProfile())
       : sm(kind), mirror(profile, "kfedit"), terminal(kRoomy.rows, kRoomy.cols) {
     terminal.Apply(EnterSequence(profile));
   }
@@ -46,7 +47,8 @@ struct Mirrored {
 
   void Fill(const std::string& text, std::uint8_t attr, int row = 0, int col = 0) {
     for (std::size_t i = 0; i < text.size(); ++i)
-      sm.adapter().PutCell(row, col + static_cast<int>(i), static_cast<std::uint8_t>(text[i]), attr);
+      sm.adapter().PutCell(row, col + static_cast<int>(i), static_cast<std::uint8_t>(text[i]),
+                           attr);
   }
 
   // Every cell of the card shows its own character in the colours of a VGA colour mode.
@@ -79,7 +81,8 @@ TEST(ScreenMirror, DrawsTheWholeScreenFirstThenNothingWhileNothingChanges) {
   const std::string first = m.Refresh();
   EXPECT_EQ(first.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
   m.ExpectTerminalShowsTheCard();
-  EXPECT_TRUE(m.terminal.RowText(1, 80).ends_with("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90\xE2\x95\x97"));  // ╔══╗
+  EXPECT_TRUE(m.terminal.RowText(1, 80).ends_with(
+      "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90\xE2\x95\x97"));  // ╔══╗
   EXPECT_EQ(m.Refresh(), "");
 }
 
@@ -97,8 +100,10 @@ TEST(ScreenMirror, SendsOnlyTheCellsThatChanged) {
     const int changes = 1 + static_cast<int>(random() % 130);
     for (int i = 0; i < changes; ++i)
       m.sm.adapter().PutCell(static_cast<int>(random() % 25), static_cast<int>(random() % 80),
-                             static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()));
-    m.sm.adapter().SetCursorPosition(static_cast<int>(random() % 25), static_cast<int>(random() % 80));
+                             static_cast<std::uint8_t>(random()),
+                             static_cast<std::uint8_t>(random()));
+    m.sm.adapter().SetCursorPosition(static_cast<int>(random() % 25),
+                                     static_cast<int>(random() % 80));
     m.Refresh();
     m.ExpectTerminalShowsTheCard();
     EXPECT_EQ(m.terminal.Row(), m.sm.adapter().CursorRow());
@@ -124,7 +129,12 @@ TEST(ScreenMirror, ShowsTheAttributeColours) {
       {"bit 7 with blink off: bright background", AdapterKind::kVga, 16, false, 0x8F, {15, 8}},
       {"cyan on brown", AdapterKind::kVga, 16, true, 0x63, {6, 3}},
       {"monochrome underline", AdapterKind::kMda, 16, true, 0x01, {7, 0, false, false, true}},
-      {"monochrome bright underline", AdapterKind::kMda, 16, true, 0x09, {15, 0, false, false, true}},
+      {"monochrome bright underline",
+       AdapterKind::kMda,
+       16,
+       true,
+       0x09,
+       {15, 0, false, false, true}},
       {"monochrome reverse", AdapterKind::kMda, 16, true, 0x70, {0, 7}},
       {"monochrome normal", AdapterKind::kMda, 16, true, 0x07, {7, 0}},
       {"monochrome blank", AdapterKind::kMda, 16, true, 0x00, {0, 0}},
@@ -199,7 +209,8 @@ TEST(ScreenMirror, ShowsANoticeOnATerminalTooSmallUntilItIsLargeEnough) {
   m.Refresh();
   const std::string notice = m.Refresh({20, 60});
   EXPECT_TRUE(m.mirror.ShowingNotice());
-  EXPECT_EQ(m.terminal.RowText(0, 60), "This terminal is 60 x 20; kfedit needs 80 x 25. Please make ");
+  EXPECT_EQ(m.terminal.RowText(0, 60),
+            "This terminal is 60 x 20; kfedit needs 80 x 25. Please make ");
   EXPECT_EQ(m.terminal.RowText(1, 12), "it larger.  ");
   EXPECT_FALSE(m.terminal.cursorVisible);
   EXPECT_EQ(notice.find("Hello"), std::string::npos);
@@ -213,9 +224,11 @@ TEST(ScreenMirror, ShowsANoticeOnATerminalTooSmallUntilItIsLargeEnough) {
   // A narrow one gets the notice in lines of its width; a short one as much as fits.
   Mirrored narrow;
   narrow.Refresh({30, 24});
-  const char* lines[] = {"This terminal is 24 x", "30; kfedit needs 80 x", "25. Please make it", "larger."};
+  const char* lines[] = {"This terminal is 24 x", "30; kfedit needs 80 x", "25. Please make it",
+                         "larger."};
   for (int row = 0; row < 4; ++row)
-    EXPECT_EQ(narrow.terminal.RowText(row), lines[row] + std::string(100 - std::strlen(lines[row]), ' '));
+    EXPECT_EQ(narrow.terminal.RowText(row),
+              lines[row] + std::string(100 - std::strlen(lines[row]), ' '));
   Mirrored flat;
   flat.Refresh({1, 100});
   EXPECT_EQ(flat.terminal.RowText(1, 5), "     ");

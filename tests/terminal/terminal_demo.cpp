@@ -8,9 +8,9 @@
 #include <string>
 
 #include "frontend/host/real_machine.h"
+#include "kits/win/win.h"
 #include "platform/adapter/rom_fonts.h"
 #include "platform/dos/dos.h"
-#include "platform/win/win.h"
 #include "video/video_services.h"
 
 namespace kf {
@@ -47,16 +47,29 @@ void DemoMain(Machine& machine, const std::vector<std::string>&) {
   for (int count = 1;; ++count) {
     win.GotoXYAbs(5, 10);
     const std::uint8_t code = win.ReadKeyCode();
-    crt.FastWrite("key " + std::to_string(count) + ": " + std::to_string(code) + "    ", 6, 5, kTextAttr);
+    crt.FastWrite("key " + std::to_string(count) + ": " + std::to_string(code) + "    ", 6, 5,
+                  kTextAttr);
     switch (code) {
-      case 'q': return;
-      case 'e': RunError(kRtlDiskReadError, "demo");
-      case 's': std::raise(SIGSEGV); break;
-      case 'n': Fault(); break;
-      case 'a': std::abort();
-      case 'b': win.SetCursorShape(0, 7); break;
-      case 'g': LoadGlyphA(machine.adapter); break;
-      default: break;
+      case 'q':
+        return;
+      case 'e':
+        RunError(kRtlDiskReadError, "demo");
+      case 's':
+        std::raise(SIGSEGV);
+        break;
+      case 'n':
+        Fault();
+        break;
+      case 'a':
+        std::abort();
+      case 'b':
+        win.SetCursorShape(0, 7);
+        break;
+      case 'g':
+        LoadGlyphA(machine.adapter);
+        break;
+      default:
+        break;
     }
   }
 }

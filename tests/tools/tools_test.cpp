@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,10 +11,10 @@
 #include <vector>
 
 #include "platform/machine/scripted_machine.h"
+#include "tests/support/temp_dir.h"
 #include "tools/display/display_tools.h"
 #include "tools/load/fontreset.h"
 #include "tools/load/kfload.h"
-#include "tests/support/temp_dir.h"
 #include "video/video_services.h"
 
 namespace kf {
@@ -68,7 +67,8 @@ TEST_F(Kfload, LoadsTheFilesFirstGlyphsIntoTheNamedCodesWhateverTheFourthWord) {
     const Adapter& a = sm().adapter();
     for (int code = 128; code < 192; ++code)
       for (int line = 0; line < 16; ++line)
-        ASSERT_EQ(GlyphByte(a, kBlock1, code, line), static_cast<std::uint8_t>(font_[(code - 128) * 16 + line]));
+        ASSERT_EQ(GlyphByte(a, kBlock1, code, line),
+                  static_cast<std::uint8_t>(font_[(code - 128) * 16 + line]));
     EXPECT_EQ(GlyphByte(a, kBlock1, 127, 0), 0xA5);
     EXPECT_EQ(GlyphByte(a, kBlock1, 192, 0), 0xA5);
     EXPECT_EQ(GlyphByte(a, kBlock1, 128, 16), 0xA5);  // the rest of each 32-byte slot stays
@@ -87,7 +87,8 @@ TEST_F(Kfload, NumbersAreCutToTheirLowEightBits) {
 TEST_F(Kfload, ALongerFileLoadsItsFirst4096Bytes) {
   const std::string path = Write("long.fnt", font_ + std::string(904, 'z'));
   ASSERT_EQ(Run({path, "0", "255"}), 0);
-  EXPECT_EQ(GlyphByte(sm().adapter(), kBlock1, 254, 15), static_cast<std::uint8_t>(font_[254 * 16 + 15]));
+  EXPECT_EQ(GlyphByte(sm().adapter(), kBlock1, 254, 15),
+            static_cast<std::uint8_t>(font_[254 * 16 + 15]));
 }
 
 TEST_F(Kfload, WrongArgumentCountShowsTheUsageText) {
@@ -200,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
         TallCase{AdapterKind::kLegacy, "ON", false, 25, 16, 6, 7, false}),
     [](const ::testing::TestParamInfo<TallCase>& param) {
       std::string name(TraitsOf(param.param.kind).name);
-      name += std::string("_") + (param.param.startTall ? "tall_" : "") + (*param.param.word ? param.param.word : "none");
+      name += std::string("_") + (param.param.startTall ? "tall_" : "") +
+              (*param.param.word ? param.param.word : "none");
       for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name + "_" + std::to_string(param.index);
@@ -240,7 +242,8 @@ TEST(DisplayReports, LinecountAndAdaptercheckForEveryKind) {
     if (c.tall) LoadRomFont(sm.adapter(), kRomFont8x8, 0);
     EXPECT_EQ(sm.Run(LinecountMain), 0);
     EXPECT_EQ(sm.Run(AdaptercheckMain), 0);
-    const std::string expected = std::string("Total number of screen lines is:") + c.lines + "\r\n" + c.check + "\r\n";
+    const std::string expected =
+        std::string("Total number of screen lines is:") + c.lines + "\r\n" + c.check + "\r\n";
     EXPECT_EQ(sm.host.output, expected) << TraitsOf(c.kind).name;
     EXPECT_EQ(sm.RowText(2).substr(0, std::strlen(c.check)), c.check);
   }

@@ -1,6 +1,6 @@
 #include "tools/display/display_tools.h"
 
-#include "platform/crt/crt.h"
+#include "kits/crt/crt.h"
 
 namespace kf {
 namespace {
@@ -18,8 +18,10 @@ void TallmodeMain(Machine& machine, const std::vector<std::string>& args) {
   Crt crt(machine);
   crt.Start();
   const std::string word = args.empty() ? std::string() : UpperCaseAscii(args[0]);
-  if (word == "ON") crt.SelectFont8x8(true);
-  else if (word == "OFF") crt.SelectFont8x8(false);
+  if (word == "ON")
+    crt.SelectFont8x8(true);
+  else if (word == "OFF")
+    crt.SelectFont8x8(false);
   crt.NormalCursor();
 }
 

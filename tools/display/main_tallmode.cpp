@@ -1,4 +1,6 @@
 #include "frontend/host/real_machine.h"
 #include "tools/display/display_tools.h"
 
-int main(int argc, char** argv) { return kf::RunOnRealMachine(argc, argv, "tallmode", kf::TallmodeMain); }
+int main(int argc, char** argv) {
+  return kf::RunOnRealMachine(argc, argv, "tallmode", kf::TallmodeMain);
+}

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "kits/crt/crt.h"
 #include "platform/common/copyright.h"
-#include "platform/crt/crt.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_file.h"
 #include "video/video_services.h"
@@ -53,9 +53,11 @@ void KfloadMain(Machine& machine, const std::vector<std::string>& args) {
   std::array<std::uint8_t, kFontFileBytes> glyphs{};
   if (const int error = file.ReadRecord(glyphs.data(), glyphs.size()); error != kDosOk)
     RunError(error, "read of font file " + name);
-  if (const int error = file.Close(); error != kDosOk) RunError(error, "close of font file " + name);
+  if (const int error = file.Close(); error != kDosOk)
+    RunError(error, "close of font file " + name);
 
-  LoadUserFont(machine.adapter, kFontBlock1, kBytesPerGlyph, charCount, firstChar, glyphs.data(), glyphs.size());
+  LoadUserFont(machine.adapter, kFontBlock1, kBytesPerGlyph, charCount, firstChar, glyphs.data(),
+               glyphs.size());
   SetBlockSpecifier(machine.adapter, kBlockSpecifierDual);
 }
 

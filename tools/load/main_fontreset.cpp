@@ -1,4 +1,6 @@
 #include "frontend/host/real_machine.h"
 #include "tools/load/fontreset.h"
 
-int main(int argc, char** argv) { return kf::RunOnRealMachine(argc, argv, "fontreset", kf::FontresetMain); }
+int main(int argc, char** argv) {
+  return kf::RunOnRealMachine(argc, argv, "fontreset", kf::FontresetMain);
+}

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/crt/crt.h"
+#include "kits/crt/crt.h"
 #include "platform/machine/machine.h"
 #include "tools/paint/data_table.h"
 

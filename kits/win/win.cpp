@@ -1,4 +1,4 @@
-#include "platform/win/win.h"
+#include "kits/win/win.h"
 
 #include <new>
 
@@ -42,7 +42,8 @@ void Win::FastWrite(int col, int row, std::uint8_t attr, std::string_view text) 
   crt_.FastWrite(text, row, col, attr);
 }
 
-std::uint8_t Win::MessageLine(int col, int row, std::uint8_t fg, std::uint8_t bg, std::string_view text) {
+std::uint8_t Win::MessageLine(int col, int row, std::uint8_t fg, std::uint8_t bg,
+                              std::string_view text) {
   std::vector<std::pair<std::uint8_t, std::uint8_t>> saved;
   const int columns = crt_.ScreenColumns();
   const long start = static_cast<long>(row - 1) * columns + (col - 1);

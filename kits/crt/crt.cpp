@@ -1,4 +1,4 @@
-#include "platform/crt/crt.h"
+#include "kits/crt/crt.h"
 
 #include <algorithm>
 #include <string>
@@ -51,7 +51,8 @@ void Crt::Classify() {
 }
 
 void Crt::TextColor(std::uint8_t colour) {
-  const std::uint8_t value = (colour & 0xF0) ? static_cast<std::uint8_t>((colour & 0x0F) + 0x80) : colour;
+  const std::uint8_t value =
+      (colour & 0xF0) ? static_cast<std::uint8_t>((colour & 0x0F) + 0x80) : colour;
   textAttr_ = static_cast<std::uint8_t>((textAttr_ & 0x70) | value);
 }
 
@@ -60,7 +61,8 @@ void Crt::TextBackground(std::uint8_t colour) {
 }
 
 void Crt::Window(int left, int top, int right, int bottom) {
-  if (left < 1 || left > right || right > screenColumns_ || top < 1 || top > bottom || bottom > screenRows_)
+  if (left < 1 || left > right || right > screenColumns_ || top < 1 || top > bottom ||
+      bottom > screenRows_)
     return;
   windLeft_ = left;
   windTop_ = top;
@@ -70,14 +72,16 @@ void Crt::Window(int left, int top, int right, int bottom) {
 }
 
 void Crt::ClrScr() {
-  const std::string blanks(static_cast<std::size_t>(windRight_ - windLeft_ + 1), static_cast<char>(kBlank));
+  const std::string blanks(static_cast<std::size_t>(windRight_ - windLeft_ + 1),
+                           static_cast<char>(kBlank));
   for (int row = windTop_; row <= windBottom_; ++row) FastWrite(blanks, row, windLeft_, textAttr_);
   GotoXY(1, 1);
 }
 
 void Crt::ClrEol() {
   const int row = adapter_.CursorRow();
-  for (int col = adapter_.CursorCol(); col < windRight_; ++col) adapter_.PutCell(row, col, kBlank, textAttr_);
+  for (int col = adapter_.CursorCol(); col < windRight_; ++col)
+    adapter_.PutCell(row, col, kBlank, textAttr_);
 }
 
 void Crt::GotoXY(int x, int y) {
@@ -93,22 +97,35 @@ int Crt::WhereY() const { return adapter_.CursorRow() + 1 - windTop_ + 1; }
 void Crt::ScrollWindowUp() {
   for (int row = windTop_; row < windBottom_; ++row)
     for (int col = windLeft_; col <= windRight_; ++col)
-      adapter_.PutCell(row - 1, col - 1, adapter_.CharAt(row, col - 1), adapter_.AttrAt(row, col - 1));
-  for (int col = windLeft_; col <= windRight_; ++col) adapter_.PutCell(windBottom_ - 1, col - 1, kBlank, textAttr_);
+      adapter_.PutCell(row - 1, col - 1, adapter_.CharAt(row, col - 1),
+                       adapter_.AttrAt(row, col - 1));
+  for (int col = windLeft_; col <= windRight_; ++col)
+    adapter_.PutCell(windBottom_ - 1, col - 1, kBlank, textAttr_);
 }
 
 void Crt::NewLine(int& row) {
-  if (row < windBottom_) ++row;
-  else ScrollWindowUp();
+  if (row < windBottom_)
+    ++row;
+  else
+    ScrollWindowUp();
 }
 
 void Crt::PutOutputChar(std::uint8_t ch, int& row, int& col) {
   switch (ch) {
-    case kCr: col = windLeft_; return;
-    case kLf: NewLine(row); return;
-    case kBs: if (col > windLeft_) --col; return;
-    case kBell: Tone(kBellHz, kBellMs); return;
-    default: break;
+    case kCr:
+      col = windLeft_;
+      return;
+    case kLf:
+      NewLine(row);
+      return;
+    case kBs:
+      if (col > windLeft_) --col;
+      return;
+    case kBell:
+      Tone(kBellHz, kBellMs);
+      return;
+    default:
+      break;
   }
   adapter_.PutCell(row - 1, col - 1, ch, textAttr_);
   if (++col > windRight_) {
@@ -134,12 +151,14 @@ void Crt::WriteLn(std::string_view text) {
 
 void Crt::FastWrite(std::string_view text, int row, int col, std::uint8_t attr) {
   const long start = static_cast<long>(row - 1) * screenColumns_ + (col - 1);
-  adapter_.WriteCells(start, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), attr, false);
+  adapter_.WriteCells(start, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), attr,
+                      false);
 }
 
 void Crt::FastWriteKeepColours(std::string_view text, int row, int col) {
   const long start = static_cast<long>(row - 1) * screenColumns_ + (col - 1);
-  adapter_.WriteCells(start, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), 0, true);
+  adapter_.WriteCells(start, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), 0,
+                      true);
 }
 
 void Crt::CheckBreak() {
@@ -178,7 +197,9 @@ bool Crt::KeyPressed() { return pendingScan_ >= 0 || machine_.keyboard.KeyPresse
 void Crt::SelectFont8x8(bool on) {
   Classify();
   if (displayType_ < kDisplayEga) return;
-  const std::uint16_t font = on ? kRomFont8x8 : displayType_ == kDisplayEga ? kRomFont8x14 : kRomFont8x16;
+  const std::uint16_t font = on                            ? kRomFont8x8
+                             : displayType_ == kDisplayEga ? kRomFont8x14
+                                                           : kRomFont8x16;
   LoadRomFont(adapter_, font, 0);
   SetCursorEmulationOff(adapter_, on);
   const CursorLines lines = on ? kTallCursor : kColourCursor;
@@ -192,7 +213,9 @@ void Crt::SelectFont8x8(bool on) {
 }
 
 void Crt::NormalCursor() {
-  const CursorLines lines = tallMode_ ? kTallCursor : startMode_ == kMonochromeMode ? kMonoCursor : kColourCursor;
+  const CursorLines lines = tallMode_                       ? kTallCursor
+                            : startMode_ == kMonochromeMode ? kMonoCursor
+                                                            : kColourCursor;
   SetCursorShape(adapter_, lines.first, lines.last);
 }
 

@@ -1,11 +1,12 @@
+#include "kits/crt/crt.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 
-#include "platform/crt/crt.h"
+#include "kits/win/win.h"
 #include "platform/machine/scripted_machine.h"
-#include "platform/win/win.h"
 
 namespace kf {
 namespace {
@@ -48,7 +49,9 @@ TEST(TextOutput, HandlesControlCodesWrapsAndScrollsInTheWindow) {
   ASSERT_EQ(kit.sm.speaker.tones.size(), 1u);
   crt.Window(11, 3, 20, 4);
   crt.TextBackground(1);
-  crt.Write("0123456789ABCDEFGHIJ" "KLM");  // wraps twice inside the 10-column window: scrolls once
+  crt.Write(
+      "0123456789ABCDEFGHIJ"
+      "KLM");  // wraps twice inside the 10-column window: scrolls once
   EXPECT_EQ(kit.sm.RowText(3).substr(10, 10), "ABCDEFGHIJ");
   EXPECT_EQ(kit.sm.RowText(4).substr(10, 10), "KLM       ");
   EXPECT_EQ(kit.sm.AttrAt(4, 20), 0x17);  // the new row is blank in the current colour
@@ -82,8 +85,9 @@ TEST(Colours, ForegroundAndBackgroundFollowTheKitsRules) {
 
 TEST(Window, IsRefusedUnlessItFitsTheScreen) {
   Kit kit;
-  for (auto [l, t, r, b] : {std::array{0, 1, 80, 25}, std::array{1, 1, 81, 25}, std::array{5, 1, 4, 25},
-                            std::array{1, 26, 80, 27}, std::array{1, 9, 80, 8}}) {
+  for (auto [l, t, r, b] :
+       {std::array{0, 1, 80, 25}, std::array{1, 1, 81, 25}, std::array{5, 1, 4, 25},
+        std::array{1, 26, 80, 27}, std::array{1, 9, 80, 8}}) {
     kit.crt.Window(l, t, r, b);
     EXPECT_EQ(kit.crt.WindowLeft(), 1);
     EXPECT_EQ(kit.crt.WindowBottom(), 25);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/crt/crt.h"
+#include "kits/crt/crt.h"
 
 namespace kf {
 
@@ -16,8 +16,8 @@ inline constexpr std::uint8_t kExtendedKeyBase = 128;
 inline constexpr int kSlotColumns = 80;
 
 struct CursorState {
-  int col = 1, row = 1;      // 1-based
-  int start = 6, end = 7;    // scan lines of the BIOS cursor-shape word
+  int col = 1, row = 1;    // 1-based
+  int start = 6, end = 7;  // scan lines of the BIOS cursor-shape word
 };
 
 class Win {
@@ -34,7 +34,8 @@ class Win {
 
   void FastWrite(int col, int row, std::uint8_t attr, std::string_view text);
   // Saves the cells `text` will cover, shows it, reads a key code, restores the cells.
-  std::uint8_t MessageLine(int col, int row, std::uint8_t fg, std::uint8_t bg, std::string_view text);
+  std::uint8_t MessageLine(int col, int row, std::uint8_t fg, std::uint8_t bg,
+                           std::string_view text);
 
   // The whole screen (the rows at start-up by 80 columns) with the cursor; false when the
   // kit has no memory for the slot.
