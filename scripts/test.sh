@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-jobs=$(nproc)
+jobs=${KF_JOBS:-$(nproc)}
 bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
 bash scripts/build.sh build-asan -DKF_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
