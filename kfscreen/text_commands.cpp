@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "kfscreen/commands.h"
+#include "platform/adapter/bios.h"
 #include "platform/common/cp437.h"
 #include "video/video_services.h"
 
@@ -141,7 +142,7 @@ int ResetCommand(ScreenCommandContext& context) {
                 << "' (one of vga, ega, ega-mono, mcga, cga, mda, legacy)\n";
     return 2;
   }
-  context.adapter.PowerOn(*kind);
+  bios::PowerOn(context.adapter, *kind);
   return 0;
 }
 

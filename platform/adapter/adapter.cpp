@@ -3,125 +3,31 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/adapter/rom_fonts.h"
-
 namespace kf {
 namespace {
 
 constexpr int kMaxColumns = 80;
-constexpr int kMaxRows = 64;
-constexpr int kPowerOnRows = 25;
-constexpr std::uint8_t kMonoMode = 7;
-constexpr std::uint8_t kColourMode = 3;
-constexpr std::uint8_t kCursorOffBits = 0x60;  // CH bits 6-5
-constexpr std::uint8_t kCursorOffValue = 0x20;
-constexpr std::uint8_t kCrtcCursorDisable = 0x20;
-constexpr std::uint8_t kVideoControlPowerOn = 0x60;
-constexpr std::uint8_t kSwitchesPowerOn = 0x09;
-
-bool IsEgaClass(const KindTraits& traits) { return traits.answersEgaInfo || traits.fontServices; }
-
-bool ModeAllowed(const KindTraits& traits, AdapterKind kind, std::uint8_t mode) {
-  if (mode == kMonoMode)
-    return traits.monochrome || kind == AdapterKind::kVga || kind == AdapterKind::kLegacy;
-  return mode <= 3 && !traits.monochrome;
-}
-
-// CGA-style cursor lines (for an 8-line cell) as an IBM VGA BIOS maps them to the cell height.
-void TranslateVgaCursor(int height, int& start, int& end) {
-  const int last = height - 1;
-  if (end < start) {
-    if (end == 0) return;
-    start = end;
-    end = last;
-    return;
-  }
-  const bool alreadyFits = start == last - 1 && end == last;
-  if (alreadyFits || end <= 3) return;
-  if (start + 2 < end) {
-    if (start > 2) start = (last + 1) / 2;  // half block
-    end = last;                             // else a full block from `start`
-    return;
-  }
-  // An underline: keep its thickness, move it to the bottom of the cell.
-  start = start - end + last;
-  end = last;
-  if (last > 12) {
-    --start;
-    --end;
-  }
-}
-
-void TranslateEgaCursor(int& start, int& end) {
-  if (start > 4) start += 5;
-  if (end > 4) end += 5;
-}
+constexpr int kMaxCharHeight = 32;  // CRTC 09h holds maximum scan line 0-31
+constexpr int kFallbackCharHeight = 16;
+// As many rows of the widest mode as text memory holds.
+constexpr int kMaxRows = static_cast<int>(kTextMemorySize / (2 * kMaxColumns));
+constexpr std::uint8_t kCrtcCursorDisable = 0x20;  // CRTC 0Ah bit 5
+constexpr std::uint8_t kCrtcLineMask = 0x1F;
 
 }  // namespace
-
-void InitialiseAdapterState(AdapterState& state, AdapterKind kind) {
-  std::memset(&state, 0, sizeof state);
-  std::memcpy(state.magic, kAdapterMagic, sizeof state.magic);
-  state.version = kAdapterVersion;
-  state.size = sizeof state;
-  Adapter(state).PowerOn(kind);
-}
 
 AdapterKind Adapter::Kind() const {
   return state_->kind < kAdapterKindCount ? static_cast<AdapterKind>(state_->kind)
                                           : AdapterKind::kVga;
 }
 
-void Adapter::PowerOn(AdapterKind kind) {
-  const std::uint32_t generation = state_->generation;
+void Adapter::Install(AdapterKind kind) {
   std::memset(state_->plane2, 0, sizeof state_->plane2);
   std::memset(state_->bda, 0, sizeof state_->bda);
   std::memset(state_->reserved, 0, sizeof state_->reserved);
   state_->kind = static_cast<std::uint8_t>(kind);
   state_->printScreenAllRows = 0;
-  const KindTraits& traits = TraitsOf(kind);
-  if (IsEgaClass(traits)) SetBda8(kBdaSwitches, kSwitchesPowerOn);
-  SetMode(traits.monochrome ? kMonoMode : kColourMode);
-  state_->generation = generation + 1;
-}
-
-bool Adapter::SetMode(std::uint8_t mode) {
-  const KindTraits& traits = Traits();
-  if (!ModeAllowed(traits, Kind(), mode)) return false;
-  const bool mono = mode == kMonoMode;
-  const int columns = mode < 2 ? 40 : kMaxColumns;
-  const int height = traits.defaultHeight;
-  state_->charMapSelect = 0;
-  state_->charHeight = static_cast<std::uint8_t>(height);
-  state_->displayedScanLines = traits.scanLines;
-  state_->verticalDisplayEnd = static_cast<std::uint16_t>(kPowerOnRows * height - 1);
-  state_->lineGraphics = 1;
-  state_->blinkEnabled = 1;
-  WriteRomFont(0, height);
-  for (std::size_t i = 0; i < kTextMemorySize; i += 2) {
-    state_->text[i] = kBlank;
-    state_->text[i + 1] = kDefaultAttribute;
-  }
-  SetBda8(kBdaVideoMode, mode);
-  SetBda16(kBdaColumns, static_cast<std::uint16_t>(columns));
-  SetBda16(kBdaPageSize,
-           static_cast<std::uint16_t>((kPowerOnRows * columns * 2 + 255) / 256 * 256));
-  SetBda16(kBdaPageStart, 0);
-  for (std::size_t page = 0; page < 8; ++page) SetBda16(kBdaCursorPos + 2 * page, 0);
-  SetBda8(kBdaActivePage, 0);
-  SetBda16(kBdaCrtcPort, mono ? 0x3B4 : 0x3D4);
-  SetBda8(kBdaModeControl, mono ? 0x29 : 0x29);
-  if (IsEgaClass(traits)) {
-    SetBda8(kBdaRowsMinusOne, kPowerOnRows - 1);
-    SetBda16(kBdaCharHeight, static_cast<std::uint16_t>(height));
-    SetBda8(kBdaVideoControl, kVideoControlPowerOn);
-  }
-  if (mono)
-    SetCursorShape(0x0B, 0x0C);
-  else
-    SetCursorShape(0x06, 0x07);
   Touch();
-  return true;
 }
 
 std::uint8_t Adapter::Bda8(std::size_t offset) const { return state_->bda[offset % kBiosDataSize]; }
@@ -147,7 +53,7 @@ int Adapter::Columns() const {
 
 int Adapter::CharHeight() const {
   const int height = state_->charHeight;
-  return height >= 1 && height <= 32 ? height : 16;
+  return height >= 1 && height <= kMaxCharHeight ? height : kFallbackCharHeight;
 }
 
 int Adapter::TextRows() const {
@@ -186,28 +92,37 @@ void Adapter::PutChar(int row, int col, std::uint8_t ch) {
   Touch();
 }
 
-long Adapter::DisplayedCells() const {
-  const std::uint32_t key = static_cast<std::uint32_t>(state_->verticalDisplayEnd) << 16 |
-                            static_cast<std::uint32_t>(state_->charHeight) << 8 | Bda8(kBdaColumns);
-  if (key != geometryKey_ || displayedCells_ == 0) {
-    geometryKey_ = key;
-    displayedCells_ = static_cast<long>(TextRows()) * Columns();
-  }
-  return displayedCells_;
-}
-
+// The state is read once into locals: stores through the byte pointer could otherwise alias
+// it and make every cell reload it.
 void Adapter::WriteCells(long firstCell, const std::uint8_t* chars, std::size_t count,
                          std::uint8_t attr, bool keepAttr) {
-  const long cells = DisplayedCells();
+  CardAccess whole(*this);
+  AdapterState& state = *state_;
+  const long cells = static_cast<long>(TextRows()) * Columns();
   const long begin = std::max(firstCell, 0L);
   const long end = std::min(firstCell + static_cast<long>(count), cells);
   if (begin >= end) return;
-  const std::size_t pageStart = Bda16(kBdaPageStart);
-  for (long cell = begin; cell < end; ++cell) {
-    const std::size_t at =
-        (pageStart + static_cast<std::size_t>(cell) * 2) % kTextMemorySize & ~std::size_t{1};
-    state_->text[at] = chars[cell - firstCell];
-    if (!keepAttr) state_->text[at + 1] = attr;
+  std::uint8_t* const text = state.text;
+  const std::size_t pageStart = state.bda[kBdaPageStart] | state.bda[kBdaPageStart + 1] << 8;
+  std::size_t at =
+      (pageStart + static_cast<std::size_t>(begin) * 2) % kTextMemorySize & ~std::size_t{1};
+  const std::uint8_t* from = chars + (begin - firstCell);
+  const std::uint8_t* const last = chars + (end - firstCell);
+  if (keepAttr) {
+    for (; from != last; ++from, at = (at + 2) % kTextMemorySize) text[at] = *from;
+  } else {
+    for (; from != last; ++from, at = (at + 2) % kTextMemorySize) {
+      text[at] = *from;
+      text[at + 1] = attr;
+    }
+  }
+  ++state.generation;
+}
+
+void Adapter::FillTextMemory(std::uint8_t ch, std::uint8_t attr) {
+  for (std::size_t i = 0; i < kTextMemorySize; i += 2) {
+    state_->text[i] = ch;
+    state_->text[i + 1] = attr;
   }
   Touch();
 }
@@ -222,6 +137,13 @@ void Adapter::SetPlane2(std::size_t offset, std::uint8_t value) {
   Touch();
 }
 
+void Adapter::WritePlane2(std::size_t offset, const std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) state_->plane2[(offset + i) % kPlane2Size] = bytes[i];
+  Touch();
+}
+
+// VGA blocks 0-3 are 16 KB apart with 4-7 between them (bases 0000h 4000h 8000h C000h, then
+// 2000h 6000h A000h E000h); an EGA has blocks 0-3 only.
 std::size_t Adapter::FontBlockBase(int block) const {
   const int blocks = Traits().fontBlocks;
   if (blocks >= 8) return static_cast<std::size_t>(((block & 3) << 14) + ((block & 4) << 11));
@@ -229,6 +151,8 @@ std::size_t Adapter::FontBlockBase(int block) const {
   return 0;
 }
 
+// Sequencer register 3: bits 4,1,0 pick the block for attribute bit 3 clear, bits 5,3,2 for
+// bit 3 set; an EGA uses bits 0-3 only.
 int Adapter::BlockForIntensity(bool intensity) const {
   const int select = state_->charMapSelect;
   const int blocks = Traits().fontBlocks;
@@ -238,50 +162,54 @@ int Adapter::BlockForIntensity(bool intensity) const {
   return blocks >= 8 ? high * 4 + low : low;
 }
 
-void Adapter::WriteRomFont(int block, int height) {
-  const std::uint8_t* font = RomFontFor(height);
-  const std::size_t base = FontBlockBase(block);
-  for (std::size_t code = 0; code < 256; ++code)
-    for (int line = 0; line < height; ++line)
-      state_
-          ->plane2[(base + code * kGlyphSlotBytes + static_cast<std::size_t>(line)) % kPlane2Size] =
-          font[code * static_cast<std::size_t>(height) + static_cast<std::size_t>(line)];
+void Adapter::SetCharMapSelect(std::uint8_t value) {
+  state_->charMapSelect = value;
   Touch();
 }
 
-void Adapter::SetCursorShape(std::uint8_t start, std::uint8_t end) {
-  SetBda8(kBdaCursorShape, end);
-  SetBda8(kBdaCursorShape + 1, start);
-  int first = start & 0x1F;
-  int last = end & 0x1F;
-  bool hidden = (start & kCursorOffBits) == kCursorOffValue;
-  const bool emulate = !(Bda8(kBdaVideoControl) & kNoCursorEmulationBit) && VideoMode() <= 3 &&
-                       start < 0x20 && end < 0x20;
-  if (!hidden && emulate) {
-    switch (Traits().cursorEmulation) {
-      case CursorEmulation::kVga:
-        TranslateVgaCursor(CharHeight(), first, last);
-        break;
-      case CursorEmulation::kEga:
-        TranslateEgaCursor(first, last);
-        break;
-      case CursorEmulation::kNone:
-        break;
-    }
-  }
-  state_->cursorStartReg =
-      static_cast<std::uint8_t>((first & 0x1F) | (hidden ? kCrtcCursorDisable : 0));
-  state_->cursorEndReg = static_cast<std::uint8_t>(last & 0x1F);
+void Adapter::SetCharHeight(int height) {
+  state_->charHeight = static_cast<std::uint8_t>(height);
+  Touch();
+}
+
+void Adapter::SetVerticalDisplayEnd(int lastScanLine) {
+  state_->verticalDisplayEnd = static_cast<std::uint16_t>(lastScanLine);
+  Touch();
+}
+
+void Adapter::SetDisplayedScanLines(int lines) {
+  state_->displayedScanLines = static_cast<std::uint16_t>(lines);
+  Touch();
+}
+
+void Adapter::SetCursorRegisters(std::uint8_t start, std::uint8_t end) {
+  state_->cursorStartReg = start;
+  state_->cursorEndReg = end;
   Touch();
 }
 
 bool Adapter::VisibleCursorLines(int& start, int& end) const {
   if (state_->cursorStartReg & kCrtcCursorDisable) return false;
-  start = state_->cursorStartReg & 0x1F;
-  end = state_->cursorEndReg & 0x1F;
+  start = state_->cursorStartReg & kCrtcLineMask;
+  end = state_->cursorEndReg & kCrtcLineMask;
   if (start > end || start >= CharHeight()) return false;
   end = std::min(end, CharHeight() - 1);
   return true;
+}
+
+void Adapter::SetLineGraphics(bool on) {
+  state_->lineGraphics = on ? 1 : 0;
+  Touch();
+}
+
+void Adapter::SetBlinkEnabled(bool on) {
+  state_->blinkEnabled = on ? 1 : 0;
+  Touch();
+}
+
+void Adapter::SetPrintScreenAllRows(bool on) {
+  state_->printScreenAllRows = on ? 1 : 0;
+  Touch();
 }
 
 }  // namespace kf

@@ -1,5 +1,8 @@
-// Safe access to an AdapterState: every index into the card's memories is bounded, so a state
-// that holds nonsense (a foreign or damaged file) can never lead outside the record.
+// The emulated card: its registers and memories (text memory, plane 2, the BIOS data area it
+// shares with the BIOS) over an AdapterState. It models hardware only; what the BIOS makes of
+// it (mode sets, cursor emulation, row recalculation) lives in the BIOS. Every index into the
+// memories is bounded, so a state that holds nonsense (a foreign or damaged file) can never
+// lead outside the record.
 #pragma once
 
 #include <cstdint>
@@ -12,21 +15,30 @@ namespace kf {
 inline constexpr std::uint8_t kDefaultAttribute = 0x07;  // light grey on black
 inline constexpr std::uint8_t kBlank = ' ';
 
+// Keeps a whole service or run of writes apart from other programs that share the card. A
+// holder may take it again inside (the depth is counted); a card used by one program alone
+// has none.
+class CardLock {
+ public:
+  virtual ~CardLock() = default;
+  virtual void Acquire() = 0;
+  virtual void Release() = 0;
+};
+
 class Adapter {
  public:
-  explicit Adapter(AdapterState& state) : state_(&state) {}
+  explicit Adapter(AdapterState& state, CardLock* lock = nullptr) : state_(&state), lock_(lock) {}
 
   AdapterState& State() { return *state_; }
   const AdapterState& State() const { return *state_; }
+  CardLock* Lock() const { return lock_; }
   AdapterKind Kind() const;
   const KindTraits& Traits() const { return TraitsOf(Kind()); }
 
-  // A freshly powered card of that kind in its power-on text mode: blank, light grey on
-  // black, cursor top left.
-  void PowerOn(AdapterKind kind);
-  // BIOS mode set (AH=00h) for the text modes 0-3 and 7; returns false for any other.
-  bool SetMode(std::uint8_t mode);
+  // The hardware side of power-on: a card of that kind with its memories cleared.
+  void Install(AdapterKind kind);
 
+  // Memory at segment 0040h, which the BIOS keeps and programs read.
   std::uint8_t Bda8(std::size_t offset) const;
   std::uint16_t Bda16(std::size_t offset) const;
   void SetBda8(std::size_t offset, std::uint8_t value);
@@ -45,9 +57,12 @@ class Adapter {
   void PutChar(int row, int col, std::uint8_t ch);
   // Stores `count` characters into consecutive cells from cell number `firstCell` (row *
   // columns + column, from 0), each with `attr`, or keeping each cell's attribute when
-  // `keepAttr`; cells before the first or past the last of the screen are dropped.
+  // `keepAttr`; cells before the first or past the last of the screen are dropped. The run is
+  // one write as other programs see it.
   void WriteCells(long firstCell, const std::uint8_t* chars, std::size_t count, std::uint8_t attr,
                   bool keepAttr);
+  // Every cell of text memory, all pages.
+  void FillTextMemory(std::uint8_t ch, std::uint8_t attr);
 
   // The BIOS cursor position of page 0, from 0.
   int CursorRow() const { return Bda8(kBdaCursorPos + 1); }
@@ -56,31 +71,56 @@ class Adapter {
 
   std::uint8_t Plane2(std::size_t offset) const { return state_->plane2[offset % kPlane2Size]; }
   void SetPlane2(std::size_t offset, std::uint8_t value);
+  // `count` bytes into plane 2 from `offset` on, wrapping at its end.
+  void WritePlane2(std::size_t offset, const std::uint8_t* bytes, std::size_t count);
   // Byte offset of font block `block` in plane 2, as the card addresses it.
   std::size_t FontBlockBase(int block) const;
-  int CharHeight() const;
   // The font block that draws a cell with attribute bit 3 clear (false) or set (true).
   int BlockForIntensity(bool intensity) const;
-  // Writes glyph rows of a ROM font into a block, 32-byte stride, rest of each slot untouched.
-  void WriteRomFont(int block, int height);
 
-  // AH=01h: stores the shape in the BIOS data area and programs the CRTC, translating
-  // CGA-style scan lines to the character height where the BIOS emulates the cursor.
-  void SetCursorShape(std::uint8_t start, std::uint8_t end);
+  // Sequencer register 3, the character map select.
+  void SetCharMapSelect(std::uint8_t value);
+  // The CRTC's character height (maximum scan line + 1) and last displayed scan line.
+  int CharHeight() const;
+  void SetCharHeight(int height);
+  void SetVerticalDisplayEnd(int lastScanLine);
+  void SetDisplayedScanLines(int lines);
+  // CRTC 0Ah and 0Bh as written: start line with bit 5 turning the cursor off, end line.
+  void SetCursorRegisters(std::uint8_t start, std::uint8_t end);
   // The scan lines the card draws the cursor on; false when it shows none.
   bool VisibleCursorLines(int& start, int& end) const;
+  // Attribute controller mode bits: the 9th dot repeating the 8th for C0h-DFh; attribute bit
+  // 7 blinking instead of brightening the background.
+  void SetLineGraphics(bool on);
+  void SetBlinkEnabled(bool on);
+  // The BIOS's own note that print-screen covers all rows.
+  void SetPrintScreenAllRows(bool on);
 
   void Touch() { ++state_->generation; }
 
  private:
   std::size_t CellOffset(int row, int col) const;
-  long DisplayedCells() const;
   AdapterState* state_;
-  // The geometry DisplayedCells last worked out, so runs of direct writes skip the division.
-  mutable std::uint32_t geometryKey_ = 0;
-  mutable long displayedCells_ = 0;
+  CardLock* lock_;
 };
 
+// Holds the card's lock, when it has one, while in scope.
+class CardAccess {
+ public:
+  explicit CardAccess(const Adapter& adapter) : lock_(adapter.Lock()) {
+    if (lock_ != nullptr) lock_->Acquire();
+  }
+  ~CardAccess() {
+    if (lock_ != nullptr) lock_->Release();
+  }
+  CardAccess(const CardAccess&) = delete;
+  CardAccess& operator=(const CardAccess&) = delete;
+
+ private:
+  CardLock* lock_;
+};
+
+// A fresh record (magic, version, size) holding a card of that kind as the BIOS powers it on.
 void InitialiseAdapterState(AdapterState& state, AdapterKind kind);
 
 }  // namespace kf

@@ -18,22 +18,24 @@ inline constexpr std::size_t kGlyphSlotBytes = 32;
 enum class AdapterKind : std::uint8_t { kVga, kEga, kEgaMono, kMcga, kCga, kMda, kLegacy };
 inline constexpr int kAdapterKindCount = 7;
 
-// BIOS data area offsets within segment 0040h.
+// BIOS data area offsets within segment 0040h, as the IBM EGA/VGA BIOS lays them out (Ralf
+// Brown's Interrupt List, MEMORY.LST "BIOS data area").
 inline constexpr std::size_t kBdaVideoMode = 0x49;
 inline constexpr std::size_t kBdaColumns = 0x4A;      // word
-inline constexpr std::size_t kBdaPageSize = 0x4C;     // word
-inline constexpr std::size_t kBdaPageStart = 0x4E;    // word
-inline constexpr std::size_t kBdaCursorPos = 0x50;    // 8 words: column, row
+inline constexpr std::size_t kBdaPageSize = 0x4C;     // word: bytes of one page
+inline constexpr std::size_t kBdaPageStart = 0x4E;    // word: offset of the page shown
+inline constexpr std::size_t kBdaCursorPos = 0x50;    // 8 words, one a page: column, row
 inline constexpr std::size_t kBdaCursorShape = 0x60;  // word: end line, start line
 inline constexpr std::size_t kBdaActivePage = 0x62;
-inline constexpr std::size_t kBdaCrtcPort = 0x63;  // word
-inline constexpr std::size_t kBdaModeControl = 0x65;
+inline constexpr std::size_t kBdaCrtcPort = 0x63;     // word: 3D4h colour, 3B4h monochrome
+inline constexpr std::size_t kBdaModeControl = 0x65;  // the CGA/MDA mode control register
 inline constexpr std::size_t kBdaRowsMinusOne = 0x84;
 inline constexpr std::size_t kBdaCharHeight = 0x85;    // word
 inline constexpr std::size_t kBdaVideoControl = 0x87;  // bit 0 set: no cursor emulation
-inline constexpr std::size_t kBdaSwitches = 0x88;
+inline constexpr std::size_t kBdaSwitches = 0x88;      // EGA feature bits and switches
 inline constexpr std::size_t kBdaVgaFlags = 0x89;
 inline constexpr std::size_t kBdaDccIndex = 0x8A;
+inline constexpr int kBdaCursorPages = 8;
 
 inline constexpr std::uint8_t kNoCursorEmulationBit = 0x01;
 
@@ -52,7 +54,11 @@ struct AdapterState {
   std::uint8_t printScreenAllRows;
   std::uint16_t displayedScanLines;  // 200, 350 or 400
   std::uint16_t verticalDisplayEnd;  // last displayed scan line
-  std::uint8_t reserved[44];
+  // The lock that keeps programs' services apart: 0 free, else held (2: with waiters), and
+  // the holder's process id, so a waiter can tell a holder that died.
+  std::uint32_t lockWord;
+  std::uint32_t lockOwner;
+  std::uint8_t reserved[36];
   std::uint8_t plane2[kPlane2Size];
   std::uint8_t text[kTextMemorySize];
   std::uint8_t bda[kBiosDataSize];

@@ -1,4 +1,5 @@
-// The video BIOS: an INT 10h handler that takes a register record.
+// The video BIOS: an INT 10h handler that takes a register record, and the BIOS work the
+// machine itself asks for (power-on). It reaches the card only through the card's interface.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,20 @@ struct Registers {
   void set_dl(std::uint8_t v) { dx = Pair(dh(), v); }
 };
 
+// One call, whole as other programs sharing the card see it. A call the kind's BIOS does not
+// answer leaves the registers and the card as they were.
 void Int10(Adapter& adapter, Registers& regs);
+
+namespace bios {
+
+// Power-on self test: the card of that kind, its BIOS data and its power-on text mode (3, or 7
+// on a monochrome card): blank, light grey on black, cursor top left.
+void PowerOn(Adapter& adapter, AdapterKind kind);
+// AH=00h for the text modes 0-3 and 7; false (nothing changed) for a mode the card lacks.
+bool SetMode(Adapter& adapter, std::uint8_t mode);
+// AH=01h: the shape as given in the BIOS data, and in the CRTC as the BIOS emulates it.
+void SetCursorShape(Adapter& adapter, std::uint8_t start, std::uint8_t end);
+
+}  // namespace bios
 
 }  // namespace kf

@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
   const unsigned char* base = image.data() + at;
   std::fprintf(out, "// Generated from %s; do not edit.\n#include <cstdint>\nnamespace kf {\n",
                argv[1]);
+  std::fprintf(out, "extern const std::uint16_t kRomFontsOffset = 0x%04lX;\n", at);
   WriteArray(out, "kRomGlyphs8x8", base, k8x8Bytes);
   WriteArray(out, "kRomGlyphs8x14", base + k8x8Bytes, k8x14Bytes);
   WriteArray(out, "kRomGlyphs8x16", base + k8x8Bytes + k8x14Bytes, k8x16Bytes);

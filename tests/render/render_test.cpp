@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "tests/render/pixel_expect.h"
+#include "platform/adapter/bios.h"
 #include "video/video_services.h"
 
 namespace kf {
@@ -189,7 +190,7 @@ TEST_F(RenderTest, MonochromeAttributesApproximateTheMonitor) {
 }
 
 TEST_F(RenderTest, FortyColumnModesDrawEachDotTwiceAsWide) {
-  ASSERT_TRUE(adapter_.SetMode(1));
+  ASSERT_TRUE(bios::SetMode(adapter_, 1));
   HideCursor();
   SetGlyph(0, 'w', 0x80);
   adapter_.PutCell(0, 1, 'w', 0x07);

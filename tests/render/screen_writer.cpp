@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/adapter/adapter.h"
+#include "platform/adapter/bios.h"
 #include "platform/adapterfile/adapter_file.h"
 
 namespace {
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--busy") == 0) {
     FillBusy(adapter);
   } else if (argc == 2 && std::strcmp(argv[1], "--hide-cursor") == 0) {
-    adapter.SetCursorShape(0x20, 0x00);
+    kf::bios::SetCursorShape(adapter, 0x20, 0x00);
   } else if (argc == 5) {
     const int row = std::atoi(argv[1]), col = std::atoi(argv[2]);
     const auto attr = static_cast<std::uint8_t>(std::strtoul(argv[3], nullptr, 16));

@@ -11,6 +11,7 @@
 #include "platform/common/cp437.h"
 #include "platform/machine/scripted_machine.h"
 #include "tests/terminal/virtual_terminal.h"
+#include "platform/adapter/bios.h"
 #include "video/video_services.h"
 
 namespace kf {
@@ -173,13 +174,13 @@ TEST(ScreenMirror, PutsTheCursorWhereAndAsTheCardHasIt) {
 
   m.sm.adapter().SetCursorPosition(5, 10);
   EXPECT_EQ(m.Refresh(), "\x1b[6;11H");
-  m.sm.adapter().SetCursorShape(0, 7);  // a full block once emulated
+  bios::SetCursorShape(m.sm.adapter(), 0, 7);  // a full block once emulated
   EXPECT_EQ(m.Refresh(), "\x1b[1 q");
   EXPECT_EQ(m.terminal.cursorShape, kCursorBlinkingBlock);
-  m.sm.adapter().SetCursorShape(0x20, 0);  // hidden
+  bios::SetCursorShape(m.sm.adapter(), 0x20, 0);  // hidden
   EXPECT_EQ(m.Refresh(), "\x1b[?25l");
   EXPECT_FALSE(m.terminal.cursorVisible);
-  m.sm.adapter().SetCursorShape(6, 7);
+  bios::SetCursorShape(m.sm.adapter(), 6, 7);
   out = m.Refresh();
   EXPECT_TRUE(m.terminal.cursorVisible);
   EXPECT_EQ(m.terminal.cursorShape, kCursorBlinkingUnderline);
@@ -194,9 +195,9 @@ TEST(ScreenMirror, ShapesTheLinuxConsolesCursorWithItsOwnSequences) {
   const TerminalProfile linux = LinuxConsoleProfile();
   Mirrored m(AdapterKind::kVga, linux);
   EXPECT_NE(m.Refresh().find(linux.showCursor), std::string::npos);
-  m.sm.adapter().SetCursorShape(0, 7);
+  bios::SetCursorShape(m.sm.adapter(), 0, 7);
   EXPECT_EQ(m.Refresh(), linux.blockCursor);
-  m.sm.adapter().SetCursorShape(0x20, 0);
+  bios::SetCursorShape(m.sm.adapter(), 0x20, 0);
   EXPECT_EQ(m.Refresh(), linux.hideCursor);
   // Eight colours: the bright foregrounds are bold.
   m.Fill("x", 0x0F);

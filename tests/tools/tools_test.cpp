@@ -15,6 +15,7 @@
 #include "tools/display/display_tools.h"
 #include "tools/load/fontreset.h"
 #include "tools/load/kfload.h"
+#include "platform/adapter/bios.h"
 #include "video/video_services.h"
 
 namespace kf {
@@ -210,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Tallmode, OnACgaOnlyTheCursorChanges) {
   ScriptedMachine sm(AdapterKind::kCga);
-  sm.adapter().SetCursorShape(0, 7);
+  bios::SetCursorShape(sm.adapter(), 0, 7);
   const AdapterState before = sm.state();
   sm.Run(TallmodeMain, {"ON"});
   EXPECT_EQ(std::memcmp(before.plane2, sm.state().plane2, kPlane2Size), 0);
