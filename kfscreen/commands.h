@@ -24,6 +24,8 @@ int ShowCommand(ScreenCommandContext& context);
 int InfoCommand(ScreenCommandContext& context);
 int FontCommand(ScreenCommandContext& context);
 int ResetCommand(ScreenCommandContext& context);
+int Int10Command(ScreenCommandContext& context);
+int PutCommand(ScreenCommandContext& context);
 
 // The text of `kfscreen show` for the current screen.
 std::string ScreenAsText(const Adapter& adapter, bool colours);

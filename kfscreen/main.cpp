@@ -10,14 +10,21 @@
 
 namespace {
 
+// A command that only looks works on a copy taken whole, so it never shows another program's
+// service half done and never holds the card while its output waits on a slow reader.
+enum class Access { kCopy, kCard };
+
 struct NamedCommand {
   const char* name;
   kf::ScreenCommand run;
+  Access access;
 };
 
 constexpr NamedCommand kCommands[] = {
-    {"show", kf::ShowCommand},   {"info", kf::InfoCommand}, {"font", kf::FontCommand},
-    {"reset", kf::ResetCommand}, {"png", kf::PngCommand},   {"window", kf::WindowCommand},
+    {"show", kf::ShowCommand, Access::kCopy},   {"info", kf::InfoCommand, Access::kCopy},
+    {"font", kf::FontCommand, Access::kCopy},   {"reset", kf::ResetCommand, Access::kCard},
+    {"png", kf::PngCommand, Access::kCopy},     {"window", kf::WindowCommand, Access::kCard},
+    {"int10", kf::Int10Command, Access::kCard}, {"put", kf::PutCommand, Access::kCard},
 };
 
 constexpr const char* kHelp =
@@ -33,7 +40,11 @@ constexpr const char* kHelp =
     "                                 the off phase of blinking text or of the cursor;\n"
     "                                 --scale 2 (up to 4) for a bigger picture\n"
     "  window [--timeout SECONDS]     a live window on the card; closes with Escape, its\n"
-    "                                 close button or the timeout (status 3: no display)\n";
+    "                                 close button or the timeout (status 3: no display)\n"
+    "  int10 REG=HEX...               calls the video BIOS with AX BX CX DX ES BP (others 0)\n"
+    "                                 and prints the registers it returns\n"
+    "  put ROW COL ATTR TEXT          a direct write of TEXT (UTF-8, shown in code page 437)\n"
+    "                                 from ROW and COL (from 1) in attribute ATTR (hex)\n";
 
 }  // namespace
 
@@ -50,20 +61,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
-  const std::string path = kf::AdapterFilePath(error);
-  if (path.empty()) {
-    std::cerr << "kfscreen: " << error << "\n";
-    return 1;
-  }
   std::ostringstream warnings;
-  auto mapped = kf::MappedAdapter::Open(path, warnings, error);
+  auto mapped = kf::MappedAdapter::OpenUsers(warnings, error);
   std::cerr << warnings.str();
   if (!mapped) {
     std::cerr << "kfscreen: " << error << "\n";
     return 1;
   }
   const std::vector<std::string> args(argv + 2, argv + argc);
-  kf::Adapter adapter(mapped->State());
+  kf::Adapter card = mapped->Card();
+  kf::AdapterState copy;
+  if (command->access == Access::kCopy) {
+    kf::CardAccess whole(card);
+    std::memcpy(&copy, &mapped->State(), sizeof copy);
+  }
+  kf::Adapter adapter = command->access == Access::kCopy ? kf::Adapter(copy) : card;
   kf::ScreenCommandContext context{adapter, args, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1};
   const int status = command->run(context);
   std::cout.flush();

@@ -107,7 +107,7 @@ int WindowCommand(ScreenCommandContext& context) {
   if (const char* dump = std::getenv(kFrameDumpVariable); dump != nullptr)
     options.frameDumpPath = dump;
   std::string error;
-  const int status = RunLiveWindow(context.adapter.State(), options, error);
+  const int status = RunLiveWindow(context.adapter, options, error);
   if (status != 0) context.err << "kfscreen window: " << error << "\n";
   return status;
 }

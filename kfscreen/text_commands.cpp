@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 #include "kfscreen/commands.h"
 #include "platform/adapter/bios.h"
@@ -11,12 +13,99 @@ namespace kf {
 namespace {
 
 constexpr int kGlyphRows = 16;
+constexpr const char* kInt10Usage =
+    "usage: kfscreen int10 REG=HEX... (REG one of AX BX CX DX ES BP, HEX up to 4 digits)\n";
+constexpr const char* kPutUsage =
+    "usage: kfscreen put ROW COL ATTR TEXT (ROW and COL from 1, ATTR in hex)\n";
 const char* const kAnsiColour[8] = {"0", "4", "2", "6", "1", "5", "3", "7"};  // CGA order to ANSI
 
 std::string Hex2(unsigned value) {
   char text[8];
   std::snprintf(text, sizeof text, "%02X", value & 0xFF);
   return text;
+}
+
+std::string Hex4(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
+  return text;
+}
+
+// Up to `digits` hex digits, nothing else.
+std::optional<unsigned> HexNumber(std::string_view text, std::size_t digits) {
+  if (text.empty() || text.size() > digits) return std::nullopt;
+  unsigned value = 0;
+  for (char c : text) {
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                             : -1;
+    if (digit < 0) return std::nullopt;
+    value = value * 16 + static_cast<unsigned>(digit);
+  }
+  return value;
+}
+
+std::optional<int> WholeNumberIn(const std::string& text, int low, int high) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+// The registers a REG=HEX word can name, in the order they are printed.
+struct NamedRegister {
+  const char* name;
+  std::uint16_t Registers::*field;
+};
+constexpr NamedRegister kRegisterNames[] = {{"AX", &Registers::ax}, {"BX", &Registers::bx},
+                                            {"CX", &Registers::cx}, {"DX", &Registers::dx},
+                                            {"ES", &Registers::es}, {"BP", &Registers::bp}};
+constexpr std::size_t kRegisterCount = std::size(kRegisterNames);
+
+// The index in kRegisterNames of the register `name` names (any case), or kRegisterCount.
+std::size_t RegisterIndex(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  std::size_t index = 0;
+  while (index < kRegisterCount && upper != kRegisterNames[index].name) ++index;
+  return index;
+}
+
+// The code page 437 code of a character; code 0 is left out, since it only shows as a blank.
+std::optional<std::uint8_t> Cp437CodeOf(char32_t codePoint) {
+  for (unsigned code = 1; code < 256; ++code)
+    if (Cp437ToUnicode(static_cast<std::uint8_t>(code)) == codePoint)
+      return static_cast<std::uint8_t>(code);
+  return std::nullopt;
+}
+
+// One UTF-8 character from the front of `text`, which it consumes; nothing for a malformed
+// or overlong sequence or a surrogate.
+std::optional<char32_t> TakeUtf8(std::string_view& text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const int length = lead < 0x80         ? 1
+                     : (lead >> 5) == 6  ? 2
+                     : (lead >> 4) == 14 ? 3
+                     : (lead >> 3) == 30 ? 4
+                                         : 0;
+  if (length == 0 || text.size() < static_cast<std::size_t>(length)) return std::nullopt;
+  char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    cp = cp << 6 | (next & 0x3F);
+  }
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return std::nullopt;
+  text.remove_prefix(static_cast<std::size_t>(length));
+  return cp;
 }
 
 std::string AnsiFor(std::uint8_t attr) {
@@ -143,6 +232,75 @@ int ResetCommand(ScreenCommandContext& context) {
     return 2;
   }
   bios::PowerOn(context.adapter, *kind);
+  return 0;
+}
+
+}  // namespace kf
+
+namespace kf {
+
+int Int10Command(ScreenCommandContext& context) {
+  Registers regs;
+  std::array<bool, kRegisterCount> given{};
+  if (context.args.empty()) {
+    context.err << kInt10Usage;
+    return 2;
+  }
+  for (const std::string_view arg : context.args) {
+    const std::size_t equals = arg.find('=');
+    const std::size_t index =
+        equals == std::string_view::npos ? kRegisterCount : RegisterIndex(arg.substr(0, equals));
+    const auto value = index < kRegisterCount ? HexNumber(arg.substr(equals + 1), 4) : std::nullopt;
+    if (!value || given[index]) {
+      context.err << "kfscreen int10: bad register word '" << arg << "'\n" << kInt10Usage;
+      return 2;
+    }
+    given[index] = true;
+    regs.*kRegisterNames[index].field = static_cast<std::uint16_t>(*value);
+  }
+  Int10(context.adapter, regs);
+  std::string line;
+  for (const NamedRegister& named : kRegisterNames)
+    line += std::string(line.empty() ? "" : " ") + named.name + "=" + Hex4(regs.*named.field);
+  context.out << line << "\n";
+  return 0;
+}
+
+int PutCommand(ScreenCommandContext& context) {
+  Adapter& adapter = context.adapter;
+  const std::vector<std::string>& args = context.args;
+  if (args.size() != 4) {
+    context.err << kPutUsage;
+    return 2;
+  }
+  const auto row = WholeNumberIn(args[0], 1, adapter.TextRows());
+  const auto col = WholeNumberIn(args[1], 1, adapter.Columns());
+  const auto attr = HexNumber(args[2], 2);
+  if (!row || !col || !attr) {
+    context.err << "kfscreen put: ROW must be 1 to " << adapter.TextRows() << ", COL 1 to "
+                << adapter.Columns() << ", ATTR two hex digits\n"
+                << kPutUsage;
+    return 2;
+  }
+  std::string codes;
+  for (std::string_view text = args[3]; !text.empty();) {
+    const auto cp = TakeUtf8(text);
+    if (!cp) {
+      context.err << "kfscreen put: TEXT is not valid UTF-8\n";
+      return 2;
+    }
+    const auto code = Cp437CodeOf(*cp);
+    if (!code) {
+      char shown[16];
+      std::snprintf(shown, sizeof shown, "U+%04X", static_cast<unsigned>(*cp));
+      context.err << "kfscreen put: " << shown << " has no form in code page 437\n";
+      return 2;
+    }
+    codes += static_cast<char>(*code);
+  }
+  const long first = static_cast<long>(*row - 1) * adapter.Columns() + (*col - 1);
+  adapter.WriteCells(first, reinterpret_cast<const std::uint8_t*>(codes.data()), codes.size(),
+                     static_cast<std::uint8_t>(*attr), false);
   return 0;
 }
 

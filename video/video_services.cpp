@@ -92,12 +92,14 @@ void SelectAlternatePrintScreen(Adapter& adapter) {
 }
 
 void SetCursorEmulationOff(Adapter& adapter, bool off) {
+  CardAccess whole(adapter);
   std::uint8_t control = adapter.Bda8(kBdaVideoControl);
   control = off ? (control | kNoCursorEmulationBit) : (control & ~kNoCursorEmulationBit);
   adapter.SetBda8(kBdaVideoControl, control);
 }
 
 AdapterClass ClassifyAdapter(Adapter& adapter, std::uint8_t startMode) {
+  CardAccess whole(adapter);  // the answers and the row byte from one state of the card
   AdapterClass result;
   const bool mono = startMode == kMonochromeMode;
 

@@ -70,7 +70,7 @@ int RunBound(Machine& machine, const ProgramMain& main, const std::vector<std::s
 
 // The program on the terminal's full screen; the terminal is given back before any message
 // for the user is written, whichever way the program ends.
-int RunFullScreen(AdapterState& state, int tty, const std::vector<std::string>& args,
+int RunFullScreen(Adapter card, int tty, const std::vector<std::string>& args,
                   std::string_view name, const ProgramMain& main) {
   TerminalProfile profile;
   std::string problem;
@@ -84,10 +84,10 @@ int RunFullScreen(AdapterState& state, int tty, const std::vector<std::string>& 
     return kHostFailureStatus;
   }
   FullScreenHost host;
-  FullScreenKeyboard keyboard(*session, profile, Adapter(state), std::string(name), host);
+  FullScreenKeyboard keyboard(*session, profile, card, std::string(name), host);
   TerminalSpeaker speaker(tty);
   speaker.SetBeforePause([&keyboard] { keyboard.Refresh(); });
-  Machine machine{Adapter(state), keyboard, speaker, host};
+  Machine machine{card, keyboard, speaker, host};
   keyboard.SetBreakFlag(&machine.breakPending);
   int status;
   try {
@@ -150,13 +150,8 @@ int RunOnRealMachine(int argc, char** argv, std::string_view name, const Program
       return kBadKeyScriptStatus;
     }
   }
-  const std::string path = AdapterFilePath(error);
-  if (path.empty()) {
-    std::cerr << name << ": " << error << "\n";
-    return kHostFailureStatus;
-  }
   std::ostringstream warnings;
-  auto mapped = MappedAdapter::Open(path, warnings, error);
+  auto mapped = MappedAdapter::OpenUsers(warnings, error);
   std::cerr << warnings.str();
   if (!mapped) {
     std::cerr << name << ": " << error << "\n";
@@ -176,7 +171,7 @@ int RunOnRealMachine(int argc, char** argv, std::string_view name, const Program
     ScriptKeyboard keyboard(*scriptKeys);
     TerminalSpeaker speaker(echoFd);
     EchoHost host(echoFd);
-    Machine machine{Adapter(mapped->State()), keyboard, speaker, host};
+    Machine machine{mapped->Card(), keyboard, speaker, host};
     return RunBound(machine, main, args, name);
   }
   if (options.fullScreen) {
@@ -186,12 +181,12 @@ int RunOnRealMachine(int argc, char** argv, std::string_view name, const Program
                    "or give its keys in a script with KF_KEYS=FILE\n";
       return kHostFailureStatus;
     }
-    return RunFullScreen(mapped->State(), tty, args, name, main);
+    return RunFullScreen(mapped->Card(), tty, args, name, main);
   }
   NoKeyboard keyboard;
   TerminalSpeaker speaker(tty);
   EchoHost host(tty);
-  Machine machine{Adapter(mapped->State()), keyboard, speaker, host};
+  Machine machine{mapped->Card(), keyboard, speaker, host};
   return RunBound(machine, main, args, name);
 }
 

@@ -32,7 +32,10 @@ void FullScreenKeyboard::Refresh() {
   const std::uint32_t generation = adapter_.State().generation;
   if (drawn_ && generation == drawnGeneration_ && size == drawnSize_) return;
   out_.clear();
-  mirror_.Refresh(adapter_, size, out_);
+  {
+    CardAccess whole(adapter_);  // a screen no other program's service is halfway through
+    mirror_.Refresh(adapter_, size, out_);
+  }
   session_.Write(out_);
   drawn_ = true;
   drawnGeneration_ = generation;

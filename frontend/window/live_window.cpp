@@ -240,7 +240,7 @@ bool DumpFrame(const Frame& frame, const std::string& path, std::string& error) 
 // state's generation or of a blink phase that shows on this screen.
 class LiveView {
  public:
-  LiveView(const AdapterState& shared, const LiveWindowOptions& options)
+  LiveView(const Adapter& shared, const LiveWindowOptions& options)
       : shared_(shared),
         options_(options),
         snapshot_(std::make_unique<AdapterState>()),
@@ -251,7 +251,7 @@ class LiveView {
   const Adapter& adapter() const { return adapter_; }
 
   bool Update(SdlWindow& window, std::chrono::milliseconds elapsed, std::string& error) {
-    const std::uint32_t generation = GenerationOf(shared_);
+    const std::uint32_t generation = GenerationOf(shared_.State());
     const bool changed = !drawn_ || generation != generation_;
     if (changed) TakeSnapshot();
     const BlinkPhase now = BlinkPhaseAt(elapsed);
@@ -281,11 +281,14 @@ class LiveView {
   // Drawing works on a private copy: the shared state may change in the middle of a draw, and
   // the generation read before the copy makes the next look redraw it then.
   void TakeSnapshot() {
-    std::memcpy(snapshot_.get(), &shared_, sizeof(AdapterState));
+    {
+      CardAccess whole(shared_);  // a copy no service is halfway through
+      std::memcpy(snapshot_.get(), &shared_.State(), sizeof(AdapterState));
+    }
     phaseIndependent_ = VisibleEffectOf(adapter_, BlinkPhase{false, false});
   }
 
-  const AdapterState& shared_;
+  const Adapter& shared_;
   const LiveWindowOptions& options_;
   std::unique_ptr<AdapterState> snapshot_;
   Adapter adapter_;
@@ -301,8 +304,7 @@ class LiveView {
 
 bool LiveWindowBuilt() { return true; }
 
-int RunLiveWindow(const AdapterState& shared, const LiveWindowOptions& options,
-                  std::string& error) {
+int RunLiveWindow(const Adapter& shared, const LiveWindowOptions& options, std::string& error) {
   LiveView view(shared, options);
   SdlWindow window;
   if (const int status = window.Open(GeometryOf(view.adapter()), error); status != 0) return status;

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/adapter/adapter_state.h"
+#include "platform/adapter/adapter.h"
 
 namespace kf {
 
@@ -24,9 +24,9 @@ struct LiveWindowOptions {
 // False where the build has no window (SDL2 was missing).
 bool LiveWindowBuilt();
 
-// Shows `shared` until the window is closed (close button, Escape, SIGINT or SIGTERM) or the
+// Shows the shared card until the window is closed (close button, Escape, SIGINT or SIGTERM) or the
 // timeout ends; redraws only when its generation or the visible blink phase changes. Returns
 // the exit status: 0, kNoDisplayStatus, or 1 with `error` set.
-int RunLiveWindow(const AdapterState& shared, const LiveWindowOptions& options, std::string& error);
+int RunLiveWindow(const Adapter& shared, const LiveWindowOptions& options, std::string& error);
 
 }  // namespace kf

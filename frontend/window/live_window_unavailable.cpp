@@ -5,7 +5,7 @@ namespace kf {
 
 bool LiveWindowBuilt() { return false; }
 
-int RunLiveWindow(const AdapterState&, const LiveWindowOptions&, std::string& error) {
+int RunLiveWindow(const Adapter&, const LiveWindowOptions&, std::string& error) {
   error = "this kfscreen was built without SDL2; install libsdl2-dev and rebuild to get the window";
   return 1;
 }

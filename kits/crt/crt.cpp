@@ -46,7 +46,7 @@ void Crt::Start() {
 void Crt::Classify() {
   const AdapterClass found = ClassifyAdapter(adapter_, startMode_);
   displayType_ = found.displayType;
-  screenRows_ = found.rows >= 1 && found.rows <= 64 ? found.rows : 25;
+  screenRows_ = found.rows;  // the BIOS byte plus 1 whatever it holds, 1 to 256
   tallMode_ = found.tallMode;
 }
 

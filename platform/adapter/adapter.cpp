@@ -92,13 +92,19 @@ void Adapter::PutChar(int row, int col, std::uint8_t ch) {
   Touch();
 }
 
+long Adapter::RecountCells(std::uint64_t key) const {
+  geometryKey_ = key;
+  displayedCells_ = static_cast<long>(TextRows()) * Columns();
+  return displayedCells_;
+}
+
 // The state is read once into locals: stores through the byte pointer could otherwise alias
 // it and make every cell reload it.
 void Adapter::WriteCells(long firstCell, const std::uint8_t* chars, std::size_t count,
                          std::uint8_t attr, bool keepAttr) {
   CardAccess whole(*this);
   AdapterState& state = *state_;
-  const long cells = static_cast<long>(TextRows()) * Columns();
+  const long cells = DisplayedCells();
   const long begin = std::max(firstCell, 0L);
   const long end = std::min(firstCell + static_cast<long>(count), cells);
   if (begin >= end) return;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/adapter/adapter_state.h"
+#include "platform/adapter/card_lock.h"
 #include "platform/adapter/kinds.h"
 
 namespace kf {
@@ -15,18 +16,10 @@ namespace kf {
 inline constexpr std::uint8_t kDefaultAttribute = 0x07;  // light grey on black
 inline constexpr std::uint8_t kBlank = ' ';
 
-// Keeps a whole service or run of writes apart from other programs that share the card. A
-// holder may take it again inside (the depth is counted); a card used by one program alone
-// has none.
-class CardLock {
- public:
-  virtual ~CardLock() = default;
-  virtual void Acquire() = 0;
-  virtual void Release() = 0;
-};
-
 class Adapter {
  public:
+  // `lock` keeps the card's services apart from other programs that share it; a card used by
+  // one program alone needs none.
   explicit Adapter(AdapterState& state, CardLock* lock = nullptr) : state_(&state), lock_(lock) {}
 
   AdapterState& State() { return *state_; }
@@ -100,8 +93,21 @@ class Adapter {
 
  private:
   std::size_t CellOffset(int row, int col) const;
+  // Rows times columns, worked out again only when the geometry changed: runs of direct
+  // writes come by the million and the geometry seldom changes.
+  long DisplayedCells() const {
+    const AdapterState& s = *state_;
+    const std::uint64_t key = std::uint64_t{s.verticalDisplayEnd} << 32 |
+                              std::uint64_t{s.charHeight} << 16 |
+                              std::uint64_t{s.bda[kBdaColumns + 1]} << 8 | s.bda[kBdaColumns];
+    return key == geometryKey_ ? displayedCells_ : RecountCells(key);
+  }
+  long RecountCells(std::uint64_t key) const;
   AdapterState* state_;
   CardLock* lock_;
+  // The geometry RecountCells last worked out (no geometry has key ~0).
+  mutable std::uint64_t geometryKey_ = ~std::uint64_t{0};
+  mutable long displayedCells_ = 0;
 };
 
 // Holds the card's lock, when it has one, while in scope.

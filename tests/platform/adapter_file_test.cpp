@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -94,6 +96,111 @@ TEST_F(AdapterFile, RefusesASymbolicLinkAndAFileOthersCouldHavePlanted) {
     EXPECT_FALSE(Open());
     EXPECT_NE(error_.find("another user"), std::string::npos);
   }
+}
+
+TEST_F(AdapterFile, RefusesAFileWithOtherNames) {
+  { auto created = Open(); }
+  const std::string other = dir_ + "/other-name";
+  ASSERT_EQ(link(path_.c_str(), other.c_str()), 0);
+  EXPECT_FALSE(Open());
+  EXPECT_NE(error_.find("hard links"), std::string::npos) << error_;
+  unlink(other.c_str());
+  EXPECT_TRUE(Open()) << error_;
+}
+
+// The private directory is judged as it is opened: not through a link, the user's own, closed
+// to everyone else.
+TEST_F(AdapterFile, ThePrivateDirectoryIsCheckedAsOpened) {
+  const std::string runtime = dir_ + "/run", kfont = runtime + "/kfont", real = dir_ + "/real";
+  ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
+  unsetenv("KF_ADAPTER");
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  struct Case {
+    const char* what;
+    void (*prepare)(const std::string& kfont, const std::string& real);
+  };
+  const Case cases[] = {
+      {"a symbolic link to a private directory",
+       [](const std::string& k, const std::string& r) {
+         ASSERT_EQ(symlink(r.c_str(), k.c_str()), 0);
+       }},
+      {"a directory others can read",
+       [](const std::string& k, const std::string&) { ASSERT_EQ(mkdir(k.c_str(), 0750), 0); }},
+      {"another user's directory",
+       [](const std::string& k, const std::string&) {
+         ASSERT_EQ(mkdir(k.c_str(), 0700), 0);
+         ASSERT_EQ(chown(k.c_str(), 4242, 4242), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.what) == "another user's directory" && geteuid() != 0) continue;
+    c.prepare(kfont, real);
+    std::string error;
+    EXPECT_FALSE(MappedAdapter::OpenUsers(warnings_, error)) << c.what;
+    EXPECT_NE(error.find("not a private directory"), std::string::npos) << c.what << ": " << error;
+    struct stat st {};
+    EXPECT_NE(stat((real + "/adapter").c_str(), &st), 0) << c.what;
+    if (unlink(kfont.c_str()) != 0) rmdir(kfont.c_str());
+  }
+  ASSERT_EQ(mkdir(kfont.c_str(), 0700), 0);
+  std::string error;
+  EXPECT_TRUE(MappedAdapter::OpenUsers(warnings_, error)) << error;
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+// True when `fd` has a byte to read within `ms`.
+bool Readable(int fd, int ms) {
+  pollfd ready{fd, POLLIN, 0};
+  return poll(&ready, 1, ms) == 1;
+}
+
+TEST_F(AdapterFile, TheCardLockKeepsProgramsApart) {
+  auto mapped = Open();
+  ASSERT_TRUE(mapped);
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  Adapter card = mapped->Card();
+  card.Lock()->Acquire();
+  const pid_t child = fork();
+  if (child == 0) {
+    std::ostringstream ignored;
+    std::string error;
+    auto own = MappedAdapter::Open(path_, ignored, error);
+    own->Card().Lock()->Acquire();
+    (void)!write(pipeFds[1], "g", 1);
+    _exit(0);
+  }
+  EXPECT_FALSE(Readable(pipeFds[0], 300)) << "the lock was taken twice";
+  card.Lock()->Release();
+  EXPECT_TRUE(Readable(pipeFds[0], 20000)) << "the lock was not handed on";
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+}
+
+// The child above died holding the lock; so does this one, and the next taker goes on.
+TEST_F(AdapterFile, ALockWhoseHolderDiedIsTakenOver) {
+  auto mapped = Open();
+  ASSERT_TRUE(mapped);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::ostringstream ignored;
+    std::string error;
+    auto own = MappedAdapter::Open(path_, ignored, error);
+    own->Card().Lock()->Acquire();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_NE(mapped->State().lockWord, 0u);
+  alarm(60);  // a hang here fails the test instead of the run
+  Adapter card = mapped->Card();
+  card.Lock()->Acquire();
+  card.Lock()->Release();
+  alarm(0);
+  EXPECT_EQ(mapped->State().lockWord, 0u);
 }
 
 TEST_F(AdapterFile, DefaultLocationIsAPrivateDirectory) {

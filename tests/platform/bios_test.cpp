@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "platform/adapter/rom_fonts.h"
@@ -180,6 +181,75 @@ TEST(CursorShape, FollowsTheEmulationBit) {
     if (!sm.adapter().VisibleCursorLines(start, end)) start = end = -1;
     EXPECT_EQ(start, c.crtcStart) << "start " << int(c.start) << " end " << int(c.end);
     EXPECT_EQ(end, c.crtcEnd) << "start " << int(c.start) << " end " << int(c.end);
+  }
+}
+
+TEST(FontInformation, PointsAtEachRomFontWithHeightAndRows) {
+  struct Case {
+    std::uint8_t bh;
+    const std::uint8_t* font;
+    std::size_t size;
+    std::uint16_t bpFromFontsStart;
+  };
+  const Case cases[] = {
+      {2, kRomGlyphs8x14, sizeof kRomGlyphs8x14, 256 * 8},
+      {3, kRomGlyphs8x8, sizeof kRomGlyphs8x8, 0},
+      {4, kRomGlyphs8x8 + 128 * 8, 128 * 8, 128 * 8},  // the upper half: codes 128-255
+      {6, kRomGlyphs8x16, sizeof kRomGlyphs8x16, 256 * (8 + 14)},
+  };
+  for (const Case& c : cases) {
+    ScriptedMachine sm;
+    LoadRomFont(sm.adapter(), kRomFont8x8, 0);
+    Registers regs;
+    regs.ax = 0x1130;
+    regs.bx = Registers::Pair(c.bh, 0);
+    Int10(sm.adapter(), regs);
+    EXPECT_EQ(regs.esbp, c.font) << "BH=" << int(c.bh);
+    EXPECT_EQ(regs.esbpSize, c.size) << "BH=" << int(c.bh);
+    EXPECT_EQ(regs.es, 0xC000);
+    EXPECT_EQ(regs.bp, kRomFontsOffset + c.bpFromFontsStart) << "BH=" << int(c.bh);
+    EXPECT_EQ(regs.cx, 8);     // character height
+    EXPECT_EQ(regs.dl(), 49);  // rows - 1
+  }
+}
+
+// Each call lacking from a kind's BIOS, or from every BIOS, returns as it came and leaves the
+// card untouched.
+TEST(Unanswered, CallsLeaveRegistersAndCardAsTheyWere) {
+  struct Case {
+    AdapterKind kind;
+    std::uint16_t ax, bx;
+  };
+  const Case cases[] = {
+      {AdapterKind::kCga, 0x1100, 0x1001},  {AdapterKind::kMda, 0x1130, 0x0300},
+      {AdapterKind::kCga, 0x1A00, 0x0000},  {AdapterKind::kEga, 0x1A00, 0x0000},
+      {AdapterKind::kEga, 0x1114, 0x0000},  {AdapterKind::kEga, 0x1104, 0x0000},
+      {AdapterKind::kMcga, 0x1200, 0x0010}, {AdapterKind::kLegacy, 0x1200, 0x0020},
+      {AdapterKind::kVga, 0x1105, 0x0000},  {AdapterKind::kVga, 0x1200, 0x0033},
+      {AdapterKind::kVga, 0x1A01, 0x0000},  {AdapterKind::kVga, 0x4F00, 0x0000},
+      {AdapterKind::kVga, 0x0E41, 0x0007},
+  };
+  for (const Case& c : cases) {
+    ScriptedMachine sm(c.kind);
+    const AdapterState before = sm.state();
+    Registers regs;
+    regs.ax = c.ax;
+    regs.bx = c.bx;
+    regs.cx = 0xC1C1;
+    regs.dx = 0xD1D1;
+    regs.es = 0xE5E5;
+    regs.bp = 0xB9B9;
+    const Registers asCalled = regs;
+    Int10(sm.adapter(), regs);
+    const auto where = ::testing::Message()
+                       << TraitsOf(c.kind).name << " AX=" << std::hex << c.ax << " BX=" << c.bx;
+    EXPECT_EQ(regs.ax, asCalled.ax) << where;
+    EXPECT_EQ(regs.bx, asCalled.bx) << where;
+    EXPECT_EQ(regs.cx, asCalled.cx) << where;
+    EXPECT_EQ(regs.dx, asCalled.dx) << where;
+    EXPECT_EQ(regs.es, asCalled.es) << where;
+    EXPECT_EQ(regs.bp, asCalled.bp) << where;
+    EXPECT_EQ(std::memcmp(&before, &sm.state(), sizeof before), 0) << where;
   }
 }
 

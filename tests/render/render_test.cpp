@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "tests/render/pixel_expect.h"
 #include "platform/adapter/bios.h"
+#include "tests/render/pixel_expect.h"
 #include "video/video_services.h"
 
 namespace kf {

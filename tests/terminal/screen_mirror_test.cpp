@@ -7,11 +7,11 @@
 
 #include "frontend/terminal/nearest_glyphs.h"
 #include "frontend/terminal/terminal_session.h"
+#include "platform/adapter/bios.h"
 #include "platform/adapter/rom_fonts.h"
 #include "platform/common/cp437.h"
 #include "platform/machine/scripted_machine.h"
 #include "tests/terminal/virtual_terminal.h"
-#include "platform/adapter/bios.h"
 #include "video/video_services.h"
 
 namespace kf {

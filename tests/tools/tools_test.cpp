@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/adapter/bios.h"
 #include "platform/machine/scripted_machine.h"
 #include "tests/support/temp_dir.h"
 #include "tools/display/display_tools.h"
 #include "tools/load/fontreset.h"
 #include "tools/load/kfload.h"
-#include "platform/adapter/bios.h"
 #include "video/video_services.h"
 
 namespace kf {

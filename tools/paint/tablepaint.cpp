@@ -75,6 +75,7 @@ std::string TablePlace(const std::string& name) {
 }  // namespace
 
 void PaintRecord(Crt& crt, DataTableRecord& record) {
+  CardAccess whole(crt.adapter());  // a box is one write as other programs see it
   const std::int16_t attr = DeriveAttribute(record);
   record.y1 = Add16(record.y1, kTableRowOffset);
   record.y2 = Add16(record.y2, kTableRowOffset);
