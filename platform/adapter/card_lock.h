@@ -30,7 +30,6 @@ class CardLock {
     Owner().store(0, std::memory_order_relaxed);
     if (Word().exchange(kFree, std::memory_order_release) == kHeldWithWaiters) Wake();
   }
-  bool Held() const { return depth_ > 0; }
 
  private:
   static constexpr std::uint32_t kFree = 0, kHeld = 1, kHeldWithWaiters = 2;
