@@ -235,10 +235,6 @@ int ResetCommand(ScreenCommandContext& context) {
   return 0;
 }
 
-}  // namespace kf
-
-namespace kf {
-
 int Int10Command(ScreenCommandContext& context) {
   Registers regs;
   std::array<bool, kRegisterCount> given{};

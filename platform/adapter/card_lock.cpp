@@ -5,7 +5,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 
 namespace kf {
@@ -16,6 +18,8 @@ constexpr long kWaitSliceNs = 100'000'000;
 // A held lock with no owner noted is a holder that died between the two stores, once it has
 // been seen so for this many slices in a row.
 constexpr std::uint32_t kOwnerlessSlices = 3;
+// After this many slices a waiter says whom it waits for (a holder stopped with Ctrl-Z, say).
+constexpr std::uint32_t kSlicesBeforeNotice = 30;
 
 bool ProcessIsGone(std::uint32_t pid) {
   return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
@@ -38,6 +42,15 @@ void CardLock::Wait(std::uint32_t seen) {
     if (woken != 0 && errno == ETIMEDOUT && TakeOverFromTheDead(ownerless)) return;
     seen = Word().exchange(kHeldWithWaiters, std::memory_order_acquire);
   }
+}
+
+void CardLock::NoteTheWait() {
+  char line[160];
+  const int length =
+      std::snprintf(line, sizeof line, "%s: waiting for process %u, which is using the card\n",
+                    program_invocation_short_name,
+                    static_cast<unsigned>(Owner().load(std::memory_order_relaxed)));
+  if (length > 0) (void)!write(STDERR_FILENO, line, std::min<std::size_t>(length, sizeof line - 1));
 }
 
 void CardLock::Wake() { syscall(SYS_futex, &state_->lockWord, FUTEX_WAKE, 1, nullptr, nullptr, 0); }

@@ -39,6 +39,7 @@ class CardLock {
   }
   void Wait(std::uint32_t seen);
   void Wake();
+  void NoteTheWait();
   bool TakeOverFromTheDead(std::uint32_t& ownerless);
 
   AdapterState* state_;
