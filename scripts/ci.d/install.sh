@@ -37,6 +37,11 @@ for page in "$prefix"/share/man/man1/*.1.gz; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
+for versioned in kfscreen kfconvert; do
+  [ -x "$prefix/bin/$versioned" ] || continue
+  said=$("$prefix/bin/$versioned" --version)
+  [ "$said" = "$versioned $version" ] || fail "$versioned --version says '$said', not '$versioned $version'"
+done
 if grep -l /usr/share/vgabios "$prefix"/bin/* >/dev/null; then
   fail "a program refers to the vgabios package at run time"
 fi
