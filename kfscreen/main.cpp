@@ -7,6 +7,7 @@
 #include "kfscreen/commands.h"
 #include "kfscreen/pixel_commands.h"
 #include "platform/adapterfile/adapter_file.h"
+#include "platform/common/kfont_version.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ constexpr const char* kHelp =
     "  int10 REG=HEX...               calls the video BIOS with AX BX CX DX ES BP (others 0)\n"
     "                                 and prints the registers it returns\n"
     "  put ROW COL ATTR TEXT          a direct write of TEXT (UTF-8, shown in code page 437)\n"
-    "                                 from ROW and COL (from 1) in attribute ATTR (hex)\n";
+    "                                 from ROW and COL (from 1) in attribute ATTR (hex)\n"
+    "  --version                      the version of kfont\n";
 
 }  // namespace
 
@@ -52,6 +54,10 @@ int main(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     (argc < 2 ? std::cerr : std::cout) << kHelp;
     return argc < 2 ? 2 : 0;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::cout << "kfscreen " << kf::kKfontVersion << "\n";
+    return 0;
   }
   const NamedCommand* command = nullptr;
   for (const NamedCommand& candidate : kCommands)
