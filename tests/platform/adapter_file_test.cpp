@@ -21,6 +21,12 @@ namespace {
 class AdapterFile : public ::testing::Test {
  protected:
   std::unique_ptr<MappedAdapter> Open() { return MappedAdapter::Open(path_, warnings_, error_); }
+  // In a forked child: the card as a program of its own maps it, holding its lock.
+  std::unique_ptr<MappedAdapter> OpenAndLock() {
+    auto own = Open();
+    if (own) own->Card().Lock()->Acquire();
+    return own;
+  }
   test::TempDir temp_{"kf-adapter"};
   std::string dir_ = temp_.String(), path_ = temp_.File("adapter"), error_;
   std::ostringstream warnings_;
@@ -164,10 +170,7 @@ TEST_F(AdapterFile, TheCardLockKeepsProgramsApart) {
   card.Lock()->Acquire();
   const pid_t child = fork();
   if (child == 0) {
-    std::ostringstream ignored;
-    std::string error;
-    auto own = MappedAdapter::Open(path_, ignored, error);
-    own->Card().Lock()->Acquire();
+    auto own = OpenAndLock();
     (void)!write(pipeFds[1], "g", 1);
     _exit(0);
   }
@@ -186,10 +189,7 @@ TEST_F(AdapterFile, ALockWhoseHolderDiedIsTakenOver) {
   ASSERT_TRUE(mapped);
   const pid_t child = fork();
   if (child == 0) {
-    std::ostringstream ignored;
-    std::string error;
-    auto own = MappedAdapter::Open(path_, ignored, error);
-    own->Card().Lock()->Acquire();
+    auto own = OpenAndLock();
     _exit(0);
   }
   int status = 0;

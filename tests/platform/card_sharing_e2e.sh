@@ -38,53 +38,53 @@ print("yes" if all(block[g*16:g*16+h] == rom[g*16:g*16+h] for g in range(256)) e
 PY
 }
 
+# Runs ROUND (a function that starts programs at once, waits, and fails when it finds the
+# card inconsistent) up to $rounds times or $seconds long; counts the faulty rounds.
+race() {  # description, what a fault is, ROUND
+  local faults=0 done=0 deadline=$((SECONDS + seconds))
+  while [ "$done" -lt "$rounds" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    "$3" || faults=$((faults + 1))
+    done=$((done + 1))
+  done
+  echo "     $1: $done rounds, $faults $2"
+  check "$1: no round $2" 0 "$faults"
+}
+
 # Programs started together on a missing file: only the first powers the card on, so the
 # font kfload loads and the dual mode it sets survive the others' start. The file's lock is
 # held while they start, so all of them find the file as the first one did.
-lost=0 done=0 deadline=$((SECONDS + seconds))
-while [ "$done" -lt "$rounds" ] && [ "$SECONDS" -lt "$deadline" ]; do
+start_up_round() {
   rm -f "$KF_ADAPTER" && (umask 077 && : >"$KF_ADAPTER")
   flock "$KF_ADAPTER" sleep 0.3 &
-  holder=$!
   sleep 0.05
   for _ in 1 2; do run "$linecount" & run "$adaptercheck" & "$kfscreen" info >/dev/null & done
   run "$kfload" "$work/a.fnt" 0 255 &
   "$kfscreen" show >/dev/null &
   wait
   "$kfscreen" font 1 "$work/block1.fnt"
-  if [ "$(info dual)" != on ] || ! cmp -s -n 4080 "$work/a.fnt" "$work/block1.fnt"; then lost=$((lost + 1)); fi
-  done=$((done + 1))
-done
-echo "     start-up race: $done rounds, $lost lost kfload's work"
-check "programs started together on a missing file create it once" 0 "$lost"
+  [ "$(info dual)" = on ] && cmp -s -n 4080 "$work/a.fnt" "$work/block1.fnt"
+}
+race "programs started together on a missing file" "lost kfload's work" start_up_round
 
-# Two font loads at once (codes 0-254, as a count is kept in 8 bits): block 1 ends as one
-# font or the other, never a mix.
-mixed=0 done=0 deadline=$((SECONDS + seconds))
-"$kfscreen" reset
-while [ "$done" -lt "$rounds" ] && [ "$SECONDS" -lt "$deadline" ]; do
+# Font loads at once (codes 0-254, as a count is kept in 8 bits): block 1 ends as one font or
+# the other, never a mix.
+font_load_round() {
   for _ in 1 2 3; do run "$kfload" "$work/a.fnt" 0 255 & run "$kfload" "$work/b.fnt" 0 255 & done
   wait
   "$kfscreen" font 1 "$work/block1.fnt"
-  cmp -s -n 4080 "$work/a.fnt" "$work/block1.fnt" || cmp -s -n 4080 "$work/b.fnt" "$work/block1.fnt" ||
-    mixed=$((mixed + 1))
-  done=$((done + 1))
-done
-echo "     font-load race: $done rounds, $mixed mixed"
-check "font loads at once are each whole" 0 "$mixed"
+  cmp -s -n 4080 "$work/a.fnt" "$work/block1.fnt" || cmp -s -n 4080 "$work/b.fnt" "$work/block1.fnt"
+}
+"$kfscreen" reset
+race "font loads at once" "mixed" font_load_round
 
 # Tall mode switched on and off at once: the font in block 0 fits the height left.
-torn=0 done=0 deadline=$((SECONDS + seconds))
-"$kfscreen" reset
-while [ "$done" -lt "$rounds" ] && [ "$SECONDS" -lt "$deadline" ]; do
+tall_mode_round() {
   for _ in 1 2 3; do run "$tallmode" ON & run "$tallmode" OFF & done
   wait
-  height=$(info char_height)
-  [ "$(block0_fits_height "$height")" = yes ] || torn=$((torn + 1))
-  done=$((done + 1))
-done
-echo "     tall-mode race: $done rounds, $torn torn"
-check "tall-mode switches at once leave a font that fits the height" 0 "$torn"
+  [ "$(block0_fits_height "$(info char_height)")" = yes ]
+}
+"$kfscreen" reset
+race "tall-mode switches at once" "left a font that does not fit the height" tall_mode_round
 
 # A reader beside a writer sees each whole-screen write whole.
 if "$kfscreen" put 1 1 07 x 2>/dev/null; then
