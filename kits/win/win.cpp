@@ -77,6 +77,7 @@ bool Win::SaveScreen(int slot) {
   } catch (const std::bad_alloc&) {
     return false;
   }
+  CardAccess whole(adapter_);  // the screen as no other program's service left it half done
   for (int row = 0; row < rows; ++row)
     for (int col = 0; col < kSlotColumns; ++col) {
       saved.cells.push_back(adapter_.CharAt(row, col));
@@ -92,6 +93,7 @@ void Win::RestoreScreen(int slot) {
   if (found == slots_.end()) return;
   const Slot& saved = found->second;
   const int rows = static_cast<int>(saved.cells.size() / (kSlotColumns * 2));
+  CardAccess whole(adapter_);  // one write of the whole screen, as other programs see it
   for (int row = 0; row < rows; ++row)
     for (int col = 0; col < kSlotColumns; ++col) {
       const std::size_t at = static_cast<std::size_t>((row * kSlotColumns + col) * 2);

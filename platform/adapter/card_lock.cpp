@@ -33,13 +33,16 @@ CardLock::CardLock(AdapterState& state)
 // The futex mutex of Drepper's "Futexes Are Tricky": kHeldWithWaiters tells the holder to
 // wake one waiter when it lets go.
 void CardLock::Wait(std::uint32_t seen) {
-  std::uint32_t ownerless = 0;
+  std::uint32_t ownerless = 0, slices = 0;
   if (seen != kHeldWithWaiters) seen = Word().exchange(kHeldWithWaiters, std::memory_order_acquire);
   while (seen != kFree) {
     timespec slice{0, kWaitSliceNs};
     const long woken =
         syscall(SYS_futex, &state_->lockWord, FUTEX_WAIT, kHeldWithWaiters, &slice, nullptr, 0);
-    if (woken != 0 && errno == ETIMEDOUT && TakeOverFromTheDead(ownerless)) return;
+    if (woken != 0 && errno == ETIMEDOUT) {
+      if (TakeOverFromTheDead(ownerless)) return;
+      if (++slices == kSlicesBeforeNotice) NoteTheWait();
+    }
     seen = Word().exchange(kHeldWithWaiters, std::memory_order_acquire);
   }
 }
