@@ -62,7 +62,7 @@ class Crt {
   bool KeyPressed();
 
   void Tone(unsigned hz, unsigned ms) { machine_.speaker.Tone(hz, ms); }
-  void Delay(unsigned ms) { machine_.speaker.Delay(ms); }
+  void Delay(unsigned ms) { machine_.clock.Delay(ms); }
 
   void SelectFont8x8(bool on);
   void NormalCursor();
