@@ -89,7 +89,6 @@ class Crt {
   std::uint8_t textAttr_ = kDefaultAttribute;
   int windLeft_ = 1, windTop_ = 1, windRight_ = 80, windBottom_ = 25;
   int pendingScan_ = -1;
-  bool dosBreakChecking_ = false;
 };
 
 }  // namespace kf
