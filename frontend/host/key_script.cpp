@@ -162,14 +162,20 @@ bool LoadKeyScript(const std::string& path, std::vector<KeyEvent>& keys, std::st
   std::FILE* file = std::fopen(path.c_str(), "rb");
   bool read = file != nullptr;
   if (read) {
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+    // One byte past the limit tells a file that is too long from one that just fits.
+    text.resize(kMaxKeyScriptBytes + 1);
+    text.resize(std::fread(text.data(), 1, text.size(), file));
     read = !std::ferror(file);
     std::fclose(file);
   }
   if (!read) {
     error = "cannot read the KF_KEYS file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (text.size() > kMaxKeyScriptBytes) {
+    error = "the KF_KEYS file " + path + " is longer than " +
+            std::to_string(kMaxKeyScriptBytes / 1024 / 1024) +
+            " MiB; no key script is that long (is it the right file?)";
     return false;
   }
   if (!ParseKeyScript(text, keys, error)) {

@@ -3,6 +3,7 @@
 // a double-quoted text types its characters blanks included, and <Name> is a named key.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@
 namespace kf {
 
 inline constexpr int kBadKeyScriptStatus = 2;
+// Far beyond any script a person or a test writes; a file past it (KF_KEYS=/dev/zero) is refused
+// before it can fill the memory.
+inline constexpr std::size_t kMaxKeyScriptBytes = 1024 * 1024;
 
 // The named keys, <Name> in a script (Up ... Ctrl-C), case ignored; the one table of them, which
 // tests that type keys use too.
@@ -21,7 +25,7 @@ std::optional<KeyEvent> NamedKey(std::string_view name);
 
 // The keys of a script's text; false, with "line N: ..." naming the bad token, otherwise.
 bool ParseKeyScript(std::string_view text, std::vector<KeyEvent>& keys, std::string& error);
-// The same for a file; the error also names the file.
+// The same for a file of at most kMaxKeyScriptBytes; the error also names the file.
 bool LoadKeyScript(const std::string& path, std::vector<KeyEvent>& keys, std::string& error);
 
 }  // namespace kf

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <optional>
@@ -137,12 +138,31 @@ void EchoHost::TextOutput(std::string_view bytes) {
 
 void EchoHost::ConsoleMessage(std::string_view text) { WriteAll(STDERR_FILENO, text); }
 
+bool PrepareProcessStart(std::string& error) {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower numbers are open, so the lowest free one is `fd` itself.
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened != fd) {
+      if (opened >= 0) close(opened);
+      error = std::string("cannot open /dev/null for the closed descriptor ") + std::to_string(fd) +
+              ": " + std::strerror(opened < 0 ? errno : EBADF);
+      return false;
+    }
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  return true;
+}
+
 int RunOnRealMachine(int argc, char** argv, std::string_view name, const ProgramMain& main,
                      HostOptions options) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  // Past a file-size limit a write should fail (a short write), not kill the program.
-  std::signal(SIGXFSZ, SIG_IGN);
   std::string error;
+  if (!PrepareProcessStart(error)) {
+    std::cerr << name << ": " << error << "\n";
+    return kHostFailureStatus;
+  }
+  std::vector<std::string> args(argv + 1, argv + argc);
   std::optional<std::vector<KeyEvent>> scriptKeys;
   if (const char* script = std::getenv("KF_KEYS"); script != nullptr && *script != '\0') {
     scriptKeys.emplace();

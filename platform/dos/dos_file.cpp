@@ -43,7 +43,9 @@ int DosFile::Open(const std::string& name, DosAccess access) {
   if (IsOpen()) Close();
   name_ = name;
   if (name.empty()) {
-    fd_ = access == DosAccess::kRead ? STDIN_FILENO : STDOUT_FILENO;
+    // Opened to be read, in read-only or read-write access, the empty name is standard input;
+    // standard output is for a file opened to be written only, or created.
+    fd_ = access == DosAccess::kWrite ? STDOUT_FILENO : STDIN_FILENO;
     ownsFd_ = false;
     return kDosOk;
   }
@@ -128,6 +130,22 @@ int DosFile::Close() {
   fd_ = -1;
   ownsFd_ = false;
   return result;
+}
+
+FileIdentity DosFile::Identity() const {
+  struct stat st {};
+  if (!IsOpen() || fstat(fd_, &st) != 0) return {};
+  return {st.st_dev, st.st_ino, S_ISREG(st.st_mode), true};
+}
+
+EraseRefusal CheckStillNames(const std::string& name, const FileIdentity& opened) {
+  if (!opened.known || !opened.regular) return EraseRefusal::kNotRegular;
+  struct stat st {};
+  if (lstat(name.c_str(), &st) != 0) return EraseRefusal::kNone;
+  if (S_ISLNK(st.st_mode)) return EraseRefusal::kSymbolicLink;
+  if (!S_ISREG(st.st_mode) || st.st_dev != opened.device || st.st_ino != opened.inode)
+    return EraseRefusal::kReplaced;
+  return EraseRefusal::kNone;
 }
 
 int DosFile::Erase(const std::string& name) {

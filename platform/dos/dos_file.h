@@ -3,6 +3,8 @@
 // name is standard input for reading and standard output for writing.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +17,21 @@ inline constexpr int kDosOk = 0;
 
 // Every byte to `fd`, or a DOS error number (kRtlDiskWriteError when the disk takes fewer).
 int WriteFully(int fd, const void* buffer, std::size_t size);
+
+// Which file an open descriptor is, so a name can later be checked to still name it.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool regular = false;
+  bool known = false;
+};
+
+// Why a name may not be erased as the file once opened by it.
+enum class EraseRefusal { kNone, kNotRegular, kSymbolicLink, kReplaced };
+
+// Checked just before an erase: `name` must still name the regular file `opened`. A name that
+// names nothing is no refusal; the erase itself reports it.
+EraseRefusal CheckStillNames(const std::string& name, const FileIdentity& opened);
 
 class DosFile {
  public:
@@ -35,6 +52,7 @@ class DosFile {
   int Close();
   bool IsOpen() const { return fd_ >= 0; }
   int Descriptor() const { return fd_; }
+  FileIdentity Identity() const;
   const std::string& Name() const { return name_; }
 
   static int Erase(const std::string& name);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -121,6 +122,17 @@ TEST(DosFile, WriteToAFullDiskIsAShortWrite) {
   ASSERT_EQ(file.Open("/dev/full", DosAccess::kWrite), kDosOk);
   const std::string bytes(4096, 'x');
   EXPECT_EQ(file.WriteRecord(bytes.data(), bytes.size()), kRtlDiskWriteError);
+}
+
+TEST(DosFile, WriteToAPipeNobodyReadsIsAWriteFault) {
+  // As every program has it from its start: the write fails instead of killing.
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  EXPECT_EQ(WriteFully(ends[1], "x", 1), kCriticalWriteFault);
+  close(ends[1]);
+  std::signal(SIGPIPE, previous);
 }
 
 }  // namespace

@@ -69,6 +69,20 @@ void ClearArea(Crt& crt, const DataTableRecord& r) {
   crt.Window(1, 1, crt.ScreenColumns(), crt.ScreenRows());
 }
 
+const char* WhyNotErased(EraseRefusal refusal) {
+  switch (refusal) {
+    case EraseRefusal::kNotRegular:
+      return "it is not a regular file";
+    case EraseRefusal::kSymbolicLink:
+      return "the name is a symbolic link";
+    case EraseRefusal::kReplaced:
+      return "the name was given to another file while it was painted";
+    case EraseRefusal::kNone:
+      break;
+  }
+  return nullptr;
+}
+
 std::string TablePlace(const std::string& name) {
   return name.empty() ? "data table on standard input" : "data table " + name;
 }
@@ -114,7 +128,16 @@ void TablepaintMain(Machine& machine, const std::vector<std::string>& args) {
   FileByteSource source(file, "read of " + place);
   DataTableReader reader(source, "read of " + place);
   PaintDataTable(crt, reader);
+  const FileIdentity painted = file.Identity();
   if (const int error = file.Close(); error != kDosOk) RunError(error, "close of " + place);
+  // Only the regular file that was painted is erased: never a device or a FIFO, nor a table
+  // put in its place meanwhile, which is still to be painted.
+  if (!name.empty()) {
+    if (const char* why = WhyNotErased(CheckStillNames(name, painted))) {
+      crt.WriteLn("Data table " + name + " is not erased: " + why + ".");
+      return;
+    }
+  }
   if (const int error = DosFile::Erase(name); error != kDosOk) RunError(error, "erase of " + place);
 }
 
