@@ -42,8 +42,19 @@ void PaintBox(Crt& crt, const DataTableRecord& r, const BoxChars& box, std::int1
     const char c = static_cast<char>(ch);
     Put(crt, std::string_view(&c, 1), row, col, attr);
   };
+  // Sides within the screen's width never reach the top or bottom row, so there the corners
+  // can go in the runs across.
+  const bool sidesInWidth = r.x1 >= 1 && r.x1 < r.x2 && r.x2 <= crt.ScreenColumns();
   const int first = Add16(r.x1, 1), last = Add16(r.x2, -1);
-  if (first <= last) {
+  if (sidesInWidth && r.y1 < r.y2) {
+    std::string edge(static_cast<std::size_t>(r.x2 - r.x1 + 1), static_cast<char>(box.across));
+    edge.front() = static_cast<char>(box.topLeft);
+    edge.back() = static_cast<char>(box.topRight);
+    Put(crt, edge, r.y1, r.x1, attr);
+    edge.front() = static_cast<char>(box.bottomLeft);
+    edge.back() = static_cast<char>(box.bottomRight);
+    Put(crt, edge, r.y2, r.x1, attr);
+  } else if (first <= last) {
     const std::string across(static_cast<std::size_t>(last - first + 1),
                              static_cast<char>(box.across));
     Put(crt, across, r.y1, first, attr);
@@ -53,6 +64,7 @@ void PaintBox(Crt& crt, const DataTableRecord& r, const BoxChars& box, std::int1
     piece(box.side, row, r.x1);
     piece(box.side, row, r.x2);
   }
+  if (sidesInWidth && r.y1 < r.y2) return;
   piece(box.topLeft, r.y1, r.x1);
   piece(box.topRight, r.y1, r.x2);
   piece(box.bottomLeft, r.y2, r.x1);
