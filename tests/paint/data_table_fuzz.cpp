@@ -37,7 +37,7 @@ std::string ReadAll(kf::ByteSource& source) {
   try {
     while (!reader.AtEnd()) {
       reader.ReadRecord(r);
-      all += r.command + '\0' + r.text + '\0';
+      all.append(r.command.View()).append(1, '\0').append(r.text.View()).append(1, '\0');
       for (std::int16_t n : {r.fg, r.bg, r.x1, r.y1, r.x2, r.y2}) all += std::to_string(n) + ',';
     }
   } catch (const kf::RunTimeError&) {

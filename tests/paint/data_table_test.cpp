@@ -37,7 +37,9 @@ ReadResult ReadAll(ByteSource& source) {
   try {
     while (!reader.AtEnd()) {
       reader.ReadRecord(r);
-      result.records.push_back({r.command, r.text, {r.fg, r.bg, r.x1, r.y1, r.x2, r.y2}});
+      result.records.push_back({std::string(r.command.View()),
+                                std::string(r.text.View()),
+                                {r.fg, r.bg, r.x1, r.y1, r.x2, r.y2}});
     }
   } catch (const RunTimeError& error) {
     EXPECT_EQ(error.code, kRtlDiskReadError);

@@ -96,7 +96,7 @@ void DataTableReader::SkipAcrossRefills(std::size_t count) {
   }
 }
 
-void DataTableReader::ReadField(std::uint8_t terminator, Field& field) {
+void DataTableReader::ReadField(std::uint8_t terminator, FieldText& field) {
   field.size = 0;
   for (;;) {
     if (!Available()) EndedInsideRecord();
@@ -122,7 +122,7 @@ void DataTableReader::ReadField(std::uint8_t terminator, Field& field) {
 bool DataTableReader::ReadRecordInBuffer(DataTableRecord& record) {
   const std::uint8_t* at = buffer_.data() + at_;
   const std::uint8_t* const end = buffer_.data() + end_;
-  auto text = [&](std::size_t skipped, std::string& to) {
+  auto text = [&](std::size_t skipped, FieldText& to) {
     if (static_cast<std::size_t>(end - at) <= skipped) return false;
     at += skipped;
     const std::uint8_t* close = nullptr;
@@ -132,7 +132,8 @@ bool DataTableReader::ReadRecordInBuffer(DataTableRecord& record) {
       close = static_cast<const std::uint8_t*>(std::memchr(at, kQuote, left));
       if (close == nullptr) return false;
     }
-    to.assign(reinterpret_cast<const char*>(at), static_cast<std::size_t>(close - at));
+    to.size = static_cast<std::size_t>(close - at);
+    std::memcpy(to.chars.data(), at, to.size);
     at = close + 1;
     return true;
   };
@@ -159,11 +160,9 @@ bool DataTableReader::ReadRecordInBuffer(DataTableRecord& record) {
 void DataTableReader::ReadRecord(DataTableRecord& record) {
   if (ReadRecordInBuffer(record)) return;
   Skip(1);  // the command's opening quote
-  ReadField(kQuote, field_);
-  record.command.assign(field_.View());
+  ReadField(kQuote, record.command);
   Skip(2);  // the comma and the text's opening quote
-  ReadField(kQuote, field_);
-  record.text.assign(field_.View());
+  ReadField(kQuote, record.text);
   Skip(1);  // the comma after the text
   record.fg = ReadNumberField(kComma);
   record.bg = ReadNumberField(kComma);

@@ -105,7 +105,7 @@ void PaintRecord(Crt& crt, DataTableRecord& record) {
   const std::int16_t attr = DeriveAttribute(record);
   record.y1 = Add16(record.y1, kTableRowOffset);
   record.y2 = Add16(record.y2, kTableRowOffset);
-  const std::string& command = record.command;
+  const FieldText& command = record.command;
   if (command == "T")
     Put(crt, record.text, record.y1, record.x1, attr);
   else if (command == "E")
