@@ -1,5 +1,9 @@
 #include "tools/paint/data_table.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -13,9 +17,9 @@ constexpr std::uint8_t kQuote = '"';
 constexpr std::uint8_t kComma = ',';
 constexpr std::uint8_t kCr = 13;
 
-// A number field is read eight bytes at a time, as one 64-bit word (first byte lowest), so the
-// usual field of a few plain digits costs no branch per character. Fewer than eight digits
-// never reach the conversion's limit, so they need none of its checks.
+// Bytes are looked at eight at a time, as one 64-bit word (first byte lowest), and the numbers
+// of a record thirty-two at a time, as masks of one bit a byte, so the usual record costs no
+// branch per character.
 static_assert(std::endian::native == std::endian::little);
 constexpr std::uint64_t kEachByte = 0x0101010101010101;
 constexpr std::uint64_t kHighNibbles = 0xF0 * kEachByte;
@@ -27,15 +31,6 @@ std::uint64_t Word(const std::uint8_t* at) {
   return eight;
 }
 
-// How many of the word's bytes, from the first, are the digits 0-9.
-std::size_t LeadingDigits(std::uint64_t eight) {
-  // A byte is a digit when it is 3x and stays 3x with 6 added; a carry out of a byte of FAh or
-  // more only spoils the bytes after it, which come after a non-digit anyway.
-  const std::uint64_t notDigit = ((eight & kHighNibbles) ^ kAsciiZeros) |
-                                 (((eight + 6 * kEachByte) & kHighNibbles) ^ kAsciiZeros);
-  return notDigit == 0 ? sizeof eight : static_cast<std::size_t>(std::countr_zero(notDigit)) / 8;
-}
-
 // The index of the word's first byte equal to `byte`, or 8 when none is.
 std::size_t FirstByteEqual(std::uint64_t eight, std::uint8_t byte) {
   // Equal bytes become zero; a zero byte is the first to borrow and keeps its top bit set.
@@ -44,7 +39,8 @@ std::size_t FirstByteEqual(std::uint64_t eight, std::uint8_t byte) {
   return zeros == 0 ? sizeof eight : static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
 }
 
-// The value of the first `digits` (1 to 7) bytes of the word, all digits.
+// The value of the first `digits` (1 to 8) bytes of the word, all digits. Eight digits never
+// reach the conversion's limit, so they need none of its checks.
 std::uint32_t DigitsValue(std::uint64_t eight, std::size_t digits) {
   // Moved up so the last digit is the top byte; the bytes below become leading zeros. Then
   // neighbouring digits, pairs and fours are joined by multiplying in place.
@@ -54,6 +50,58 @@ std::uint32_t DigitsValue(std::uint64_t eight, std::size_t digits) {
   value = (value * (1 + (10000ULL << 32))) >> 32;
   return static_cast<std::uint32_t>(value);
 }
+
+#if defined(__SSE2__)
+constexpr int kNumberFields = 6;
+constexpr std::size_t kNumbersWindow = 32;
+// The window, and a word's reach past its last byte.
+constexpr std::size_t kNumbersBytesNeeded = kNumbersWindow + sizeof(std::uint64_t);
+
+// Bit i set where byte i of the 32 at `at` is `c`.
+std::uint32_t BytesEqual(__m128i low, __m128i high, char c) {
+  const __m128i pattern = _mm_set1_epi8(c);
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, pattern))) |
+         static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, pattern))) << 16;
+}
+
+// Bit i set where byte i is a digit 0-9 (compared as signed bytes: 80h-FFh are below '0').
+std::uint32_t DigitBytes(__m128i low, __m128i high) {
+  const __m128i belowZero = _mm_set1_epi8('0' - 1), aboveNine = _mm_set1_epi8('9' + 1);
+  auto digits = [&](__m128i v) {
+    return _mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(v, belowZero), _mm_cmpgt_epi8(aboveNine, v)));
+  };
+  return static_cast<std::uint32_t>(digits(low)) | static_cast<std::uint32_t>(digits(high)) << 16;
+}
+
+// The six numbers of a record, when they are fields of one to eight plain digits, five commas
+// and the CR in the 32 bytes at `at`: then `at` is moved past the CR.
+bool ReadPlainNumbers(const std::uint8_t*& at, std::int16_t* const (&to)[kNumberFields]) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+  const std::uint32_t crs = BytesEqual(low, high, static_cast<char>(kCr));
+  if (crs == 0) return false;
+  const int cr = std::countr_zero(crs);
+  const std::uint32_t beforeCr = (std::uint32_t{1} << cr) - 1;
+  const std::uint32_t commas = BytesEqual(low, high, static_cast<char>(kComma)) & beforeCr;
+  if (((commas | DigitBytes(low, high)) & beforeCr) != beforeCr) return false;
+  std::uint32_t ends = commas | std::uint32_t{1} << cr;
+  int start = 0;
+  for (std::int16_t* number : to) {
+    if (ends == 0) return false;  // fewer than five commas
+    const int stop = std::countr_zero(ends);
+    ends &= ends - 1;
+    const int digits = stop - start;
+    if (digits < 1 || digits > static_cast<int>(sizeof(std::uint64_t))) return false;
+    *number = static_cast<std::int16_t>(static_cast<std::uint16_t>(
+        DigitsValue(Word(at + start), static_cast<std::size_t>(digits))));
+    start = stop + 1;
+  }
+  if (ends != 0) return false;  // commas before the CR belong to the last number
+  at += cr + 1;
+  return true;
+}
+#endif
 
 }  // namespace
 
@@ -120,6 +168,7 @@ void DataTableReader::ReadField(std::uint8_t terminator, FieldText& field) {
 // numbers of one to seven plain digits, is read where it lies. The record is not taken
 // (`at_` stays) unless it was read to its end, so the general path can start it afresh.
 bool DataTableReader::ReadRecordInBuffer(DataTableRecord& record) {
+#if defined(__SSE2__)
   const std::uint8_t* at = buffer_.data() + at_;
   const std::uint8_t* const end = buffer_.data() + end_;
   auto text = [&](std::size_t skipped, FieldText& to) {
@@ -137,24 +186,21 @@ bool DataTableReader::ReadRecordInBuffer(DataTableRecord& record) {
     at = close + 1;
     return true;
   };
-  auto number = [&](std::uint8_t terminator, std::int16_t& to) {
-    if (end - at < 8) return false;
-    const std::uint64_t eight = Word(at);
-    const std::size_t digits = LeadingDigits(eight);
-    if (digits == 0 || digits == 8 || at[digits] != terminator) return false;
-    to = static_cast<std::int16_t>(static_cast<std::uint16_t>(DigitsValue(eight, digits)));
-    at += digits + 1;
-    return true;
-  };
-  // The opening quote; the comma and the text's opening quote; the comma after the text.
-  if (!text(1, record.command) || !text(2, record.text) || end - at < 1) return false;
+  // The opening quote; the comma and the text's opening quote.
+  if (!text(1, record.command) || !text(2, record.text)) return false;
+  // The comma after the text, then room for the numbers' window whatever they hold (the LF
+  // after the CR is inside it too).
+  if (static_cast<std::size_t>(end - at) < 1 + kNumbersBytesNeeded) return false;
   ++at;
-  if (!number(kComma, record.fg) || !number(kComma, record.bg) || !number(kComma, record.x1) ||
-      !number(kComma, record.y1) || !number(kComma, record.x2) || !number(kCr, record.y2))
+  if (!ReadPlainNumbers(at,
+                        {&record.fg, &record.bg, &record.x1, &record.y1, &record.x2, &record.y2}))
     return false;
-  if (at == end) return false;  // whether an LF follows is for the next block to tell
   at_ = static_cast<std::size_t>(at + 1 - buffer_.data());
   return true;
+#else
+  (void)record;
+  return false;
+#endif
 }
 
 void DataTableReader::ReadRecord(DataTableRecord& record) {
