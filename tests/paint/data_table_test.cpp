@@ -153,6 +153,41 @@ TEST(DataTableReader, ReadsBytesIntoRecordsWhateverTheSizeOfEachRead) {
   }
 }
 
+// Records followed by others are read where they lie in the buffer; alone at the end of the
+// bytes, or one byte a read, by the general path. Both must give the same records.
+TEST(DataTableReader, RecordsReadInPlaceAreTheRecordsReadByteByByte) {
+  const std::string numbers[] = {"1,2,3,4,5,6",
+                                 "15,7,60,23,72,25",
+                                 "0,0,0,0,0,0",
+                                 "12345678,1,1,1,1,1",
+                                 "123456789,1,1,1,1,1",
+                                 "$1F,-3,+7,12a, 5,6 ",
+                                 ",,,,,",
+                                 "1,2,3,4,5,6,7",
+                                 "99999999,99999999,99999999,1,1,1",
+                                 "1,2,3,4,5,6\r\n\"T\"",
+                                 std::string(40, ' ') + "1,2,3,4,5,6"};
+  const std::string texts[] = {"",
+                               "a",
+                               "1234567",
+                               "12345678",
+                               "123456789",
+                               std::string(255, 'x'),
+                               std::string(256, 'y'),
+                               "a,b\r\nc"};
+  std::string table;
+  for (const std::string& text : texts)
+    for (const std::string& number : numbers) table += Record("T", text, number);
+  table += table;
+  MemoryByteSource whole(table);
+  TrickleByteSource trickle(table);
+  const ReadResult inPlace = ReadAll(whole);
+  const ReadResult byteByByte = ReadAll(trickle);
+  EXPECT_GT(inPlace.records.size(), 100u);
+  ExpectRecords(byteByByte.records, inPlace.records);
+  EXPECT_EQ(inPlace.endedInsideRecord, byteByByte.endedInsideRecord);
+}
+
 TEST(DataTableReader, TheEndTestTakesNothing) {
   const std::string table = Record("D", "", "15,1,10,2,70,12");
   MemoryByteSource source(table);
