@@ -210,7 +210,8 @@ int RunOnRealMachine(int argc, char** argv, std::string_view name, const Program
     }
     return RunFullScreen(mapped->State(), tty, args, name, main);
   }
-  NoKeyboard keyboard;
+  // No keys at all: a program that reads one ends with a clear message.
+  ScriptedKeyboard keyboard(ScriptedKeyboard::Typing::kOnDemand);
   SleepingClock clock;
   TerminalSpeaker speaker(tty, clock);
   EchoHost host(tty);

@@ -29,14 +29,6 @@ bool PrepareProcessStart(std::string& error);
 // The controlling terminal as a file descriptor, or -1 when the process has none.
 int OpenControllingTerminal();
 
-// A keyboard without keys: a program that reads one ends with a clear message.
-class NoKeyboard : public Keyboard {
- public:
-  KeyEvent ReadKey() override { throw KeyScriptExhausted{}; }
-  bool KeyPressed() override { return false; }
-  void Flush() override {}
-};
-
 // Waits by sleeping. Before each wait it runs the front end's refresh, so what the program
 // drew is seen while it pauses.
 class SleepingClock : public Clock {
