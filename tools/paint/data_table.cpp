@@ -17,12 +17,11 @@ constexpr std::uint8_t kQuote = '"';
 constexpr std::uint8_t kComma = ',';
 constexpr std::uint8_t kCr = 13;
 
-// Bytes are looked at eight at a time, as one 64-bit word (first byte lowest), and the numbers
-// of a record thirty-two at a time, as masks of one bit a byte, so the usual record costs no
-// branch per character.
+// The usual record is read without a branch per character: a short text field's end is found
+// in one 64-bit word (first byte lowest), the numbers' ends in 32 bytes at once as masks of one
+// bit a byte, and a long number's digits are joined in one word.
 static_assert(std::endian::native == std::endian::little);
 constexpr std::uint64_t kEachByte = 0x0101010101010101;
-constexpr std::uint64_t kHighNibbles = 0xF0 * kEachByte;
 constexpr std::uint64_t kAsciiZeros = '0' * kEachByte;
 
 std::uint64_t Word(const std::uint8_t* at) {
@@ -93,8 +92,11 @@ bool ReadPlainNumbers(const std::uint8_t*& at, std::int16_t* const (&to)[kNumber
     ends &= ends - 1;
     const int digits = stop - start;
     if (digits < 1 || digits > static_cast<int>(sizeof(std::uint64_t))) return false;
-    *number = static_cast<std::int16_t>(static_cast<std::uint16_t>(
-        DigitsValue(Word(at + start), static_cast<std::size_t>(digits))));
+    // Colours, rows and columns have one or two digits: two bytes, no multiplying chain.
+    const std::uint32_t value =
+        digits <= 2 ? (digits == 2 ? (at[stop - 2] - '0') * 10u : 0u) + (at[stop - 1] - '0')
+                    : DigitsValue(Word(at + start), static_cast<std::size_t>(digits));
+    *number = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
     start = stop + 1;
   }
   if (ends != 0) return false;  // commas before the CR belong to the last number

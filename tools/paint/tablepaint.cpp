@@ -105,17 +105,27 @@ void PaintRecord(Crt& crt, DataTableRecord& record) {
   const std::int16_t attr = DeriveAttribute(record);
   record.y1 = Add16(record.y1, kTableRowOffset);
   record.y2 = Add16(record.y2, kTableRowOffset);
-  const FieldText& command = record.command;
-  if (command == "T")
-    Put(crt, record.text, record.y1, record.x1, attr);
-  else if (command == "E")
-    Put(crt, record.text, record.y1, CentredColumn(record.text), attr);
-  else if (command == "S")
-    PaintBox(crt, record, kBoxSingle, attr);
-  else if (command == "D")
-    PaintBox(crt, record, kBoxDouble, attr);
-  else if (command == "C")
-    ClearArea(crt, record);
+  // The commands are one letter each, compared whole and with case.
+  if (record.command.size != 1) return;
+  switch (record.command.chars[0]) {
+    case 'T':
+      Put(crt, record.text, record.y1, record.x1, attr);
+      break;
+    case 'E':
+      Put(crt, record.text, record.y1, CentredColumn(record.text), attr);
+      break;
+    case 'S':
+      PaintBox(crt, record, kBoxSingle, attr);
+      break;
+    case 'D':
+      PaintBox(crt, record, kBoxDouble, attr);
+      break;
+    case 'C':
+      ClearArea(crt, record);
+      break;
+    default:
+      break;
+  }
 }
 
 void PaintDataTable(Crt& crt, DataTableReader& reader) {
