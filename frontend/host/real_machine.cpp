@@ -19,6 +19,7 @@
 #include "frontend/terminal/terminal_session.h"
 #include "platform/adapterfile/adapter_file.h"
 #include "platform/common/cp437.h"
+#include "platform/common/process_start.h"
 
 namespace kf {
 namespace {
@@ -137,23 +138,6 @@ void EchoHost::TextOutput(std::string_view bytes) {
 }
 
 void EchoHost::ConsoleMessage(std::string_view text) { WriteAll(STDERR_FILENO, text); }
-
-bool PrepareProcessStart(std::string& error) {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lower numbers are open, so the lowest free one is `fd` itself.
-    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (opened != fd) {
-      if (opened >= 0) close(opened);
-      error = std::string("cannot open /dev/null for the closed descriptor ") + std::to_string(fd) +
-              ": " + std::strerror(opened < 0 ? errno : EBADF);
-      return false;
-    }
-  }
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  return true;
-}
 
 int RunOnRealMachine(int argc, char** argv, std::string_view name, const ProgramMain& main,
                      HostOptions options) {

@@ -20,12 +20,6 @@ struct HostOptions {
 int RunOnRealMachine(int argc, char** argv, std::string_view name, const ProgramMain& main,
                      HostOptions options = {});
 
-// What every program does before it opens anything: descriptors 0, 1 and 2 are made open (on
-// /dev/null where they were closed), so no file the program opens takes one of their numbers;
-// a write to a closed pipe or past the file-size limit becomes an ordinary failed write
-// instead of a signal that kills. False, with the reason, when that cannot be done.
-bool PrepareProcessStart(std::string& error);
-
 // The controlling terminal as a file descriptor, or -1 when the process has none.
 int OpenControllingTerminal();
 
