@@ -18,6 +18,8 @@ namespace kf {
 struct TerminalSize {
   int rows = 0;  // 0: not known, taken to be large enough
   int cols = 0;
+  int pixelWidth = 0;  // of the text area, as the terminal reports it; 0: not known
+  int pixelHeight = 0;
   bool operator==(const TerminalSize&) const = default;
 };
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "frontend/render/sixel_image.h"
+#include "frontend/terminal/key_parser.h"
 #include "video/video_services.h"
 
 namespace kf {
@@ -49,11 +50,29 @@ bool TerminalDisplay::PictureWanted(TerminalSize size) {
          ScreenMirror::Fits(adapter_, size);
 }
 
+// The terminal's answer to the cell-size query; else the text area's pixels that the terminal
+// gives with its size (xterm does, though it answers no query by default) over its cells;
+// else the card's own cell, left as it is.
+void TerminalDisplay::CellPixels(TerminalSize size, int& width, int& height) const {
+  if (cellWidth_ > 0 && cellHeight_ > 0) {
+    width = cellWidth_;
+    height = cellHeight_;
+    return;
+  }
+  if (size.rows <= 0 || size.cols <= 0) return;
+  const int fromWidth = size.pixelWidth / size.cols, fromHeight = size.pixelHeight / size.rows;
+  if (fromWidth >= 1 && fromWidth <= kMaxCellWidth && fromHeight >= 1 &&
+      fromHeight <= kMaxCellHeight) {
+    width = fromWidth;
+    height = fromHeight;
+  }
+}
+
 bool TerminalDisplay::SendPicture(TerminalSize size) {
   RenderScreen(adapter_, BlinkPhase{}, frame_);
   const ScreenGeometry geometry = GeometryOf(adapter_);
-  const int cellWidth = cellWidth_ > 0 ? cellWidth_ : geometry.cellWidth;
-  const int cellHeight = cellHeight_ > 0 ? cellHeight_ : geometry.cellHeight;
+  int cellWidth = geometry.cellWidth, cellHeight = geometry.cellHeight;
+  CellPixels(size, cellWidth, cellHeight);
   const Frame picture = FrameInCells(frame_, geometry, cellWidth, cellHeight, adapter_.TextRows());
   out_.clear();
   // What was drawn before, text or picture at another size, must not show around this one.

@@ -24,8 +24,8 @@ class TerminalDisplay {
   TerminalDisplay(TerminalSession& session, const TerminalProfile& profile, Adapter adapter,
                   std::string programName);
 
-  // Pictures in sixel graphics from now on, with text cells of that many pixels (0: not known,
-  // the card's own cell size is used).
+  // Pictures in sixel graphics from now on, with text cells of that many pixels as the terminal
+  // answered (0: not answered; the cell is then worked out from the terminal's size).
   void UseSixel(int cellWidth, int cellHeight);
   bool UsesSixel() const { return sixel_; }
 
@@ -34,6 +34,7 @@ class TerminalDisplay {
 
  private:
   bool PictureWanted(TerminalSize size);
+  void CellPixels(TerminalSize size, int& width, int& height) const;
   bool SendPicture(TerminalSize size);
   void SendText(TerminalSize size);
 

@@ -271,7 +271,7 @@ void TerminalSession::Restore() {
 TerminalSize TerminalSession::Size() const {
   winsize size{};
   if (ioctl(fd_, TIOCGWINSZ, &size) != 0) return {};
-  return {size.ws_row, size.ws_col};
+  return {size.ws_row, size.ws_col, size.ws_xpixel, size.ws_ypixel};
 }
 
 void TerminalSession::Write(std::string_view bytes) { WriteToTerminal(fd_, bytes); }
