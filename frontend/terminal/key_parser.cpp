@@ -131,12 +131,6 @@ bool KeyParser::TimedOut(Millis now) const {
   return !awaitingReplies_ && now - lastByteAt_ >= escapeWaitMs_;
 }
 
-void KeyParser::Decode(Millis now) {
-  const bool timedOut = TimedOut(now);
-  while (!pending_.empty())
-    if (DecodeHead(timedOut) == Outcome::kIncomplete) break;
-}
-
 bool KeyParser::TakeSuspendRequest() {
   const bool requested = suspendRequested_;
   suspendRequested_ = false;

@@ -56,8 +56,6 @@ class KeyParser {
 
   // Bytes that arrived at `now`.
   void Feed(std::string_view bytes, Millis now);
-  // Decodes every whole sequence held by `now`, keeping the events for Next.
-  void Decode(Millis now);
   // The next whole event, if there is one by `now`.
   std::optional<KeyEvent> Next(Millis now);
   // How long to wait for more bytes before Next can settle the bytes it holds; -1 when it

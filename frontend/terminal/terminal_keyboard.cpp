@@ -1,5 +1,6 @@
 #include "frontend/terminal/terminal_keyboard.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -38,28 +39,41 @@ Millis TerminalKeyboard::Now() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Keys typed meanwhile stay in the parser for the reads that follow.
+// The answers come while the program runs: the first screen is not held up for them.
 void TerminalKeyboard::AskTheTerminal() {
   asked_ = true;
   if (graphics_ == GraphicsChoice::kText) return;
-  parser_.AwaitReplies(true);
   session_.Write(kGraphicsQueries);
-  const Millis deadline = Now() + kGraphicsQueryWaitMs;
-  for (Millis left = kGraphicsQueryWaitMs; left > 0 && !parser_.Answers().deviceAttributes;
-       left = deadline - Now()) {
-    if (!Pump(static_cast<int>(left))) break;
-    parser_.Decode(Now());
-  }
+  parser_.AwaitReplies(true);
+  awaitingUntil_ = Now() + kGraphicsQueryWaitMs;
+  ApplyAnswers();  // sixel from the start when it is chosen
+}
+
+// Once the device attributes are in, or the time for them is over, bytes from an Escape on
+// are keys again.
+void TerminalKeyboard::StopAwaitingWhenDone() {
+  if (!awaitingUntil_) return;
+  if (!parser_.Answers().deviceAttributes && Now() < *awaitingUntil_) return;
+  awaitingUntil_.reset();
   parser_.AwaitReplies(false);
-  ApplyAnswers();
 }
 
 void TerminalKeyboard::ApplyAnswers() {
-  if (!asked_) return;
   const TerminalAnswers& answers = parser_.Answers();
   const bool sixel =
       graphics_ == GraphicsChoice::kSixel || (graphics_ == GraphicsChoice::kAuto && answers.sixel);
   if (sixel) display_.UseSixel(answers.cellWidth, answers.cellHeight);
+}
+
+// How long a wait for input may last: as the parser needs, and no longer than answers are
+// awaited.
+int TerminalKeyboard::WaitMs() {
+  Millis wait = parser_.WaitMs(Now());
+  if (awaitingUntil_) {
+    const Millis left = std::max<Millis>(0, *awaitingUntil_ - Now());
+    wait = wait < 0 ? left : std::min(wait, left);
+  }
+  return wait < 0 ? -1 : static_cast<int>(wait) + 1;
 }
 
 bool TerminalKeyboard::Pump(int timeoutMs) {
@@ -87,8 +101,10 @@ void TerminalKeyboard::PumpOrHalt(int timeoutMs) {
 // queries reach the display.
 std::optional<KeyEvent> TerminalKeyboard::NextEvent() {
   const TerminalAnswers before = parser_.Answers();
+  StopAwaitingWhenDone();
   std::optional<KeyEvent> event = parser_.Next(Now());
   if (!(parser_.Answers() == before)) ApplyAnswers();
+  StopAwaitingWhenDone();
   if (parser_.TakeSuspendRequest()) session_.Suspend();
   return event;
 }
@@ -104,8 +120,7 @@ KeyEvent TerminalKeyboard::ReadKey() {
     if (auto event = NextEvent()) return *event;
     if (BreakArrived()) return KeyEvent::Break();
     display_.Refresh();
-    const Millis wait = parser_.WaitMs(Now());
-    PumpOrHalt(wait < 0 ? -1 : static_cast<int>(wait) + 1);
+    PumpOrHalt(WaitMs());
   }
 }
 

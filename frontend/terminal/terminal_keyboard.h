@@ -1,7 +1,7 @@
 // Keys from the terminal, decoded into BIOS key events; before every wait for a key the
 // display is brought up to date. At the first key read the terminal is asked, once, whether it
-// draws sixel graphics and how large its text cells are; its answers (however late) go to the
-// display and are never taken for keys. Ctrl-Z suspends the program as in a cooked terminal.
+// draws sixel graphics and how large its text cells are; its answers go to the display when
+// they come and are never taken for keys. Ctrl-Z suspends the program as in a cooked terminal.
 #pragma once
 
 #include <csignal>
@@ -17,8 +17,8 @@ namespace kf {
 
 inline constexpr int kTerminalClosedStatus = 1;
 
-// How long the terminal has to answer the graphics queries: a terminal that never answers
-// costs at most this at start.
+// How long bytes from an Escape on are held as a possible answer to the graphics queries: a
+// terminal that never answers delays a lone Escape typed at start by at most this.
 inline constexpr Millis kGraphicsQueryWaitMs = 300;
 
 // KF_GRAPHICS: whether the card's pictures are drawn in sixel graphics.
@@ -50,7 +50,9 @@ class TerminalKeyboard : public Keyboard {
 
  private:
   void AskTheTerminal();
+  void StopAwaitingWhenDone();
   void ApplyAnswers();
+  int WaitMs();
   // Reads what the terminal sends within `timeoutMs` into the parser; false when it is closed.
   bool Pump(int timeoutMs);
   void PumpOrHalt(int timeoutMs);
@@ -63,6 +65,7 @@ class TerminalKeyboard : public Keyboard {
   KeyParser parser_;
   GraphicsChoice graphics_;
   bool asked_ = false;
+  std::optional<Millis> awaitingUntil_;
   std::string programName_;
   ScreenHost& host_;
   std::optional<KeyEvent> peeked_;
