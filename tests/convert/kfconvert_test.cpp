@@ -151,6 +151,13 @@ TEST(Kfconvert, AnOutputThatCannotBeWrittenIsReportedAndNothingIsLeftBehind) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.pcf")));
 }
 
+TEST(Kfconvert, ADeviceGetsTheBytesAndIsNotReplaced) {
+  TempDir dir;
+  const std::string input = dir.Write("in.fnt", std::string(4096, '\0'));
+  ASSERT_EQ(RunConvert({input, "/dev/null"}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
 TEST(Kfconvert, ReplacingAnOutputKeepsItsPermissions) {
   TempDir dir;
   const std::string input = dir.Write("in.fnt", test::RandomBytes(4096, 4));
