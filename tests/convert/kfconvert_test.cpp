@@ -192,6 +192,10 @@ TEST(Kfconvert, CommandLine) {
   }
   EXPECT_NE(RunConvert({"--dual", "--to", "bdf", "a", "b", "c"}).err.find("a dual font is a PSF"),
             std::string::npos);
+  // After "--" a name may start with a dash.
+  const test::ToolRun dashed = RunConvert({"--", "-no-such.fnt", "-out.fnt"});
+  EXPECT_EQ(dashed.status, 1);
+  EXPECT_NE(dashed.err.find("-no-such.fnt: cannot open it"), std::string::npos) << dashed.err;
 }
 
 }  // namespace
