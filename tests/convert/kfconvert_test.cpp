@@ -74,6 +74,26 @@ TEST(Kfconvert, DualMakesA512GlyphPsfWithTheTableOnTheLowerHalf) {
   EXPECT_EQ(ReadBytes(dir.File("dual.psf2")).substr(32, 8192), lower + upper);
 }
 
+TEST(Kfconvert, CharactersABdfLacksAreLeftBlankAndListedOnOneLine) {
+  TempDir dir;
+  const std::string font = test::RandomBytes(4096, 8);
+  ASSERT_EQ(RunConvert({dir.Write("in.fnt", font), dir.File("full.bdf")}).status, 0);
+  std::string bdf = ReadBytes(dir.File("full.bdf"));
+  for (const char* name : {"STARTCHAR uni0041\n", "STARTCHAR uni2500\n"}) {
+    const std::size_t start = bdf.find(name);
+    bdf.erase(start, bdf.find("ENDCHAR\n", start) + 8 - start);
+  }
+  const std::string lacking = dir.Write("lacking.bdf", bdf);
+  const test::ToolRun run = RunConvert({lacking, dir.File("out.fnt")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "kfconvert: " + lacking +
+                         ": left blank (not in the font, or wider than 8 pixels): 0x41 0xc4\n");
+  std::string expected = font;
+  expected.replace(0x41 * 16, 16, 16, '\0');
+  expected.replace(0xC4 * 16, 16, 16, '\0');
+  EXPECT_EQ(ReadBytes(dir.File("out.fnt")), expected);
+}
+
 std::string Gzipped(const std::string& bytes) {
   std::string out(compressBound(static_cast<uLong>(bytes.size())) + 64, '\0');
   z_stream stream{};
