@@ -2,8 +2,10 @@
 #include "tools/convert/kfconvert.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/common/kfont_version.h"
@@ -216,6 +218,23 @@ TEST(Kfconvert, CommandLine) {
   const test::ToolRun dashed = RunConvert({"--", "-no-such.fnt", "-out.fnt"});
   EXPECT_EQ(dashed.status, 1);
   EXPECT_NE(dashed.err.find("-no-such.fnt: cannot open it"), std::string::npos) << dashed.err;
+}
+
+// The program itself, as the shell runs it (ctest gives its path).
+TEST(Kfconvert, TheProgramExitsWithTheStatusAndWritesTheFile) {
+  const char* program = std::getenv("KF_KFCONVERT");
+  if (program == nullptr) GTEST_SKIP() << "KF_KFCONVERT names the kfconvert binary under ctest";
+  TempDir dir;
+  const std::string input = dir.Write("in.fnt", test::RandomBytes(4096, 9));
+  const std::string run = std::string(program) + " " + input + " " + dir.File("out.psf.gz");
+  EXPECT_EQ(std::system(run.c_str()), 0);
+  EXPECT_EQ(ReadBytes(dir.File("out.psf.gz")).substr(0, 2), "\x1F\x8B");
+  const std::string broken = std::string(program) + " " + dir.Write("bad.psf", "\x36\x04") + " " +
+                             dir.File("out.psf.gz") + " 2>" + dir.File("err.txt");
+  const int status = std::system(broken.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(ReadBytes(dir.File("err.txt")),
+            "kfconvert: " + dir.File("bad.psf") + ": the PSF1 header is cut short\n");
 }
 
 }  // namespace
