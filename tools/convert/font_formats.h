@@ -58,7 +58,8 @@ struct Font {
   std::string sourceText;
   std::array<std::int32_t, kCodes> sourceEncoding = NoSourceEncodings();
   bool unicodeEncoded = true;  // the source's encodings are Unicode points, not codes
-  int ascent = 12;             // rows above the baseline (BDF's FONT_ASCENT)
+  int ascent = 12;  // rows above the baseline (FONT_ASCENT); writers take 3/4 of the rows when
+                    // it lies outside them
   std::vector<int> blankCodes;
 
   // The glyph rows as read, so a save can tell which glyphs were edited.
