@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(cmake make g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
           libncurses-dev libpng-dev libsdl2-dev vgabios tmux xvfb xauth time clang-format git
+          scdoc man-db groff-base dpkg-dev file lintian
           libfreetype-dev zlib1g-dev kbd console-setup-linux bdf2psf xfonts-utils pcf2bdf
           xfonts-base)
 missing=()
