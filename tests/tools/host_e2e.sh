@@ -5,16 +5,7 @@
 # Usage: host_e2e.sh KFLOAD_DIR DISPLAY_DIR KFSCREEN KFEDIT
 set -u
 load_dir=$1 display_dir=$2 kfscreen=$3 kfedit=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export KF_ADAPTER=$work/adapter
-PATH=$load_dir:$display_dir:$PATH
-failures=0
-check() {  # description, expected, actual
-  if [ "$2" == "$3" ]; then echo "ok   $1"; else echo "FAIL $1: expected [$2], got [$3]"; failures=$((failures + 1)); fi
-}
-info() { "$kfscreen" info | sed -n "s/^$1=//p"; }
-run() { setsid -w "$@" </dev/null; }
+source "$(dirname "$0")/e2e_common.sh"
 
 python3 -c "import sys; sys.stdout.buffer.write(bytes(b for i in range(256) for b in [i]*16))" >"$work/set.fnt"
 head -c 4095 "$work/set.fnt" >"$work/short.fnt"
