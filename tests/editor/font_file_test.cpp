@@ -138,21 +138,22 @@ TEST_F(FontFileTest, AFailedSaveGetsItsLineAndKeepsTheOldFileAndTheSet) {
   chmod("readonly.fnt", 0444);
   std::filesystem::create_directory("adir");
   struct Case {
-    std::string name, reason;
+    std::string name, shownName, reason;
   };
+  // The name gives way in its middle so that the whole line fits the row.
   const Case cases[] = {
-      {"readonly.fnt", "the file is read-only"},
-      {"nodir/x.fnt", "path not found"},
-      {"adir", "access denied"},
-      {"/dev/full", "disk full"},
+      {"readonly.fnt", "re....fnt", "it is read-only"},
+      {"nodir/x.fnt", "no...x.fnt", "path not found"},
+      {"adir", "adir", "access denied"},
+      {"/dev/full", "/dev/full", "disk full"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedMachine waiting;
     Keys(waiting, " S" + c.name + "<Enter>");
     Run(waiting);
-    EXPECT_EQ(Row(waiting, 25), ErrorLine("Font file " + c.name + " could not be saved: " +
-                                          c.reason + "; Press any key..."));
+    EXPECT_EQ(Row(waiting, 25), "ERROR! Font file " + c.shownName +
+                                    " could not be saved: " + c.reason + "; Press any key...");
 
     ScriptedMachine sm;
     Keys(sm, " S" + c.name + "<Enter>x");
