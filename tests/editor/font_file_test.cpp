@@ -302,5 +302,29 @@ TEST_F(FontFileTest, TheEmptyNameUsesStandardInputAndOutputUnlessTheyAreTheTermi
             "ERROR! Font file  could not be saved: it is the terminal; Press any key...");
 }
 
+// The could-not-be-saved line gives way in the middle of the name, then of the reason, so the
+// instruction at its end is always on the screen.
+TEST_F(FontFileTest, TheCouldNotBeSavedLineAlwaysEndsWithItsInstruction) {
+  ScriptedMachine longName;
+  Keys(longName, "Sa-long-directory-name/and-another-one/my-font.fnt<Enter>");
+  Run(longName);
+  EXPECT_EQ(Row(longName, 25),
+            "ERROR! Font file a-...t.fnt could not be saved: path not found; Press any key...");
+
+  // A terminal named by its path: both the name and the reason are too long to fit whole.
+  int master = -1;
+  const int terminal = OpenTerminal(master);
+  if (terminal < 0) GTEST_SKIP() << "no pseudo-terminal";
+  const std::string name = ptsname(master);  // /dev/pts/N
+  ScriptedMachine sm;
+  Keys(sm, "S" + name + "<Enter>");
+  Run(sm);
+  close(terminal);
+  close(master);
+  const std::string shownName = "/d..." + name.substr(name.size() - 4);
+  EXPECT_EQ(Row(sm, 25), "ERROR! Font file " + shownName +
+                             " could not be saved: it i...terminal; Press any key...");
+}
+
 }  // namespace
 }  // namespace kf
