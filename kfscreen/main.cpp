@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -7,6 +8,7 @@
 #include "kfscreen/commands.h"
 #include "kfscreen/pixel_commands.h"
 #include "platform/adapterfile/adapter_file.h"
+#include "platform/common/kfont_version.h"
 
 namespace {
 
@@ -24,6 +26,9 @@ constexpr const char* kHelp =
     "usage: kfscreen COMMAND [ARGS]\n"
     "The virtual EGA/VGA adapter ($KF_ADAPTER, else a private per-user file).\n"
     "  show [--plain] [--attributes]  the screen as text (or each cell's attribute in hex)\n"
+    "  show --sixel [--blink-off] [--cursor-off] [--scale N]\n"
+    "                                 the picture of png as a sixel image, for a terminal\n"
+    "                                 that draws sixel graphics\n"
     "  info                           mode, rows, fonts and cursor as key=value lines\n"
     "  font BLOCK FILE                the 256 glyphs of a font block as a 4096-byte font file\n"
     "  reset [KIND]                   power the adapter on afresh: vga (default), ega,\n"
@@ -33,7 +38,8 @@ constexpr const char* kHelp =
     "                                 the off phase of blinking text or of the cursor;\n"
     "                                 --scale 2 (up to 4) for a bigger picture\n"
     "  window [--timeout SECONDS]     a live window on the card; closes with Escape, its\n"
-    "                                 close button or the timeout (status 3: no display)\n";
+    "                                 close button or the timeout (status 3: no display)\n"
+    "  --version                      the version of kfont\n";
 
 }  // namespace
 
@@ -41,6 +47,10 @@ int main(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     (argc < 2 ? std::cerr : std::cout) << kHelp;
     return argc < 2 ? 2 : 0;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::cout << "kfscreen " << kf::kKfontVersion << "\n";
+    return 0;
   }
   const NamedCommand* command = nullptr;
   for (const NamedCommand& candidate : kCommands)
@@ -63,9 +73,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<std::string> args(argv + 2, argv + argc);
+  kf::ScreenCommand run = command->run;
+  if (run == kf::ShowCommand && std::find(args.begin(), args.end(), "--sixel") != args.end())
+    run = kf::SixelCommand;  // the card's pixels rather than its text
   kf::Adapter adapter(mapped->State());
   kf::ScreenCommandContext context{adapter, args, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1};
-  const int status = command->run(context);
+  const int status = run(context);
   std::cout.flush();
   return std::cout ? status : 1;
 }
