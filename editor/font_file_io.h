@@ -1,6 +1,5 @@
 // Reading and writing font files, with the outcome for the editor to report. Writing never
-// harms the file it replaces: the new bytes go to a file beside it, which takes its place only
-// once all of them are on the disk.
+// harms the file it replaces (see SaveFileSafely).
 #pragma once
 
 #include <string>

@@ -37,17 +37,27 @@ make_table() {
   }'
 }
 
-best_seconds() {  # best wall time of five runs of "$@" on a fresh copy of $work/table.dat
-  local best="" start end t
-  for _ in 1 2 3 4 5; do
-    cp "$work/table.dat" "$work/run.dat"
-    start=$(date +%s%N)
-    "$@" "$work/run.dat" >/dev/null
-    end=$(date +%s%N)
-    t=$((end - start))
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+# One run of "$@" on a fresh copy of $work/table.dat, in nanoseconds.
+run_ns() {
+  local start end
+  cp "$work/table.dat" "$work/run.dat"
+  start=$(date +%s%N)
+  "$@" "$work/run.dat" >/dev/null
+  end=$(date +%s%N)
+  echo $((end - start))
+}
+
+# Best wall times of wc -l and tablepaint over nine rounds, the two side by side in each round
+# so that a busy moment of the machine slows both alike.
+best_pair() {
+  local best_wc="" best_tp="" t
+  for _ in 1 2 3 4 5 6 7 8 9; do
+    t=$(run_ns wc -l)
+    if [ -z "$best_wc" ] || [ "$t" -lt "$best_wc" ]; then best_wc=$t; fi
+    t=$(run_ns "$tablepaint")
+    if [ -z "$best_tp" ] || [ "$t" -lt "$best_tp" ]; then best_tp=$t; fi
   done
-  awk -v ns="$best" 'BEGIN { printf "%.4f", ns / 1e9 }'
+  awk -v w="$best_wc" -v t="$best_tp" 'BEGIN { printf "%.4f %.4f\n", w / 1e9, t / 1e9 }'
 }
 
 peak_kib() {
@@ -59,8 +69,7 @@ peak_kib() {
 make_table "$records" >"$work/table.dat"
 bytes=$(stat -c %s "$work/table.dat")
 cat "$work/table.dat" >/dev/null  # both read it from the page cache
-wc_s=$(best_seconds wc -l)
-tp_s=$(best_seconds "$tablepaint")
+read -r wc_s tp_s < <(best_pair)
 peak=$(peak_kib)
 make_table $((records / 10)) >"$work/table.dat"
 small_peak=$(peak_kib)

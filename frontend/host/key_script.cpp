@@ -26,46 +26,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<KeyEvent> NamedKey(std::string_view name) {
-  struct Named {
-    std::string_view name;
-    KeyEvent event;
-  };
-  static const Named kNamed[] = {
-      {"Up", KeyEvent::Extended(kScanUp)},
-      {"Down", KeyEvent::Extended(kScanDown)},
-      {"Left", KeyEvent::Extended(kScanLeft)},
-      {"Right", KeyEvent::Extended(kScanRight)},
-      {"PgUp", KeyEvent::Extended(kScanPgUp)},
-      {"PgDn", KeyEvent::Extended(kScanPgDn)},
-      {"Home", KeyEvent::Extended(kScanHome)},
-      {"End", KeyEvent::Extended(kScanEnd)},
-      {"Ins", KeyEvent::Extended(kScanIns)},
-      {"Del", KeyEvent::Extended(kScanDel)},
-      {"Esc", CharKey(kCharEscape)},
-      {"Enter", CharKey(kCharEnter)},
-      {"Tab", CharKey(kCharTab)},
-      {"Backspace", CharKey(kCharBackspace)},
-      {"Space", CharKey(kCharSpace)},
-      {"Ctrl-C", KeyEvent::Break()},
-  };
-  for (const Named& named : kNamed)
-    if (EqualsIgnoringCase(name, named.name)) return named.event;
-  if (name.size() == 5 && EqualsIgnoringCase(name.substr(0, 4), "Alt-")) {
-    const char letter = name[4];
-    if ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) return AltKey(letter);
-  }
-  if ((name.size() == 2 || name.size() == 3) && (name[0] == 'F' || name[0] == 'f')) {
-    int number = 0;
-    for (char digit : name.substr(1)) {
-      if (digit < '0' || digit > '9') return std::nullopt;
-      number = number * 10 + (digit - '0');
-    }
-    if (number >= 1 && number <= 10 && name[1] != '0') return FunctionKey(number);
-  }
-  return std::nullopt;
-}
-
 class ScriptParser {
  public:
   ScriptParser(std::string_view text, std::vector<KeyEvent>& keys) : text_(text), keys_(keys) {}
@@ -152,6 +112,46 @@ class ScriptParser {
 
 }  // namespace
 
+std::optional<KeyEvent> NamedKey(std::string_view name) {
+  struct Named {
+    std::string_view name;
+    KeyEvent event;
+  };
+  static const Named kNamed[] = {
+      {"Up", KeyEvent::Extended(kScanUp)},
+      {"Down", KeyEvent::Extended(kScanDown)},
+      {"Left", KeyEvent::Extended(kScanLeft)},
+      {"Right", KeyEvent::Extended(kScanRight)},
+      {"PgUp", KeyEvent::Extended(kScanPgUp)},
+      {"PgDn", KeyEvent::Extended(kScanPgDn)},
+      {"Home", KeyEvent::Extended(kScanHome)},
+      {"End", KeyEvent::Extended(kScanEnd)},
+      {"Ins", KeyEvent::Extended(kScanIns)},
+      {"Del", KeyEvent::Extended(kScanDel)},
+      {"Esc", CharKey(kCharEscape)},
+      {"Enter", CharKey(kCharEnter)},
+      {"Tab", CharKey(kCharTab)},
+      {"Backspace", CharKey(kCharBackspace)},
+      {"Space", CharKey(kCharSpace)},
+      {"Ctrl-C", KeyEvent::Break()},
+  };
+  for (const Named& named : kNamed)
+    if (EqualsIgnoringCase(name, named.name)) return named.event;
+  if (name.size() == 5 && EqualsIgnoringCase(name.substr(0, 4), "Alt-")) {
+    const char letter = name[4];
+    if ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) return AltKey(letter);
+  }
+  if ((name.size() == 2 || name.size() == 3) && (name[0] == 'F' || name[0] == 'f')) {
+    int number = 0;
+    for (char digit : name.substr(1)) {
+      if (digit < '0' || digit > '9') return std::nullopt;
+      number = number * 10 + (digit - '0');
+    }
+    if (number >= 1 && number <= 10 && name[1] != '0') return FunctionKey(number);
+  }
+  return std::nullopt;
+}
+
 bool ParseKeyScript(std::string_view text, std::vector<KeyEvent>& keys, std::string& error) {
   keys.clear();
   return ScriptParser(text, keys).Parse(error);
@@ -162,9 +162,9 @@ bool LoadKeyScript(const std::string& path, std::vector<KeyEvent>& keys, std::st
   std::FILE* file = std::fopen(path.c_str(), "rb");
   bool read = file != nullptr;
   if (read) {
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+    // One byte past the limit tells a file that is too long from one that just fits.
+    text.resize(kMaxKeyScriptBytes + 1);
+    text.resize(std::fread(text.data(), 1, text.size(), file));
     read = !std::ferror(file);
     std::fclose(file);
   }
@@ -172,18 +172,17 @@ bool LoadKeyScript(const std::string& path, std::vector<KeyEvent>& keys, std::st
     error = "cannot read the KF_KEYS file " + path + ": " + std::strerror(errno);
     return false;
   }
+  if (text.size() > kMaxKeyScriptBytes) {
+    error = "the KF_KEYS file " + path + " is longer than " +
+            std::to_string(kMaxKeyScriptBytes / 1024 / 1024) +
+            " MiB; no key script is that long (is it the right file?)";
+    return false;
+  }
   if (!ParseKeyScript(text, keys, error)) {
     error = "KF_KEYS file " + path + ", " + error;
     return false;
   }
   return true;
-}
-
-KeyEvent ScriptKeyboard::ReadKey() {
-  if (keys_.empty()) throw KeyScriptExhausted{};
-  const KeyEvent key = keys_.front();
-  keys_.pop_front();
-  return key;
 }
 
 }  // namespace kf

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <optional>
@@ -13,11 +14,13 @@
 #include <string>
 
 #include "frontend/host/key_script.h"
-#include "frontend/terminal/full_screen.h"
+#include "frontend/terminal/terminal_display.h"
+#include "frontend/terminal/terminal_keyboard.h"
 #include "frontend/terminal/terminal_profile.h"
 #include "frontend/terminal/terminal_session.h"
 #include "platform/adapterfile/adapter_file.h"
 #include "platform/common/cp437.h"
+#include "platform/common/process_start.h"
 
 namespace kf {
 namespace {
@@ -53,15 +56,6 @@ class InterruptBinding {
   InterruptBinding& operator=(const InterruptBinding&) = delete;
 };
 
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 int RunBound(Machine& machine, const ProgramMain& main, const std::vector<std::string>& args,
              std::string_view name) {
   InterruptBinding binding(machine);
@@ -74,6 +68,11 @@ int RunFullScreen(Adapter card, int tty, const std::vector<std::string>& args,
                   std::string_view name, const ProgramMain& main) {
   TerminalProfile profile;
   std::string problem;
+  GraphicsChoice graphics;
+  if (!ParseGraphicsChoice(std::getenv("KF_GRAPHICS"), graphics, problem)) {
+    std::cerr << name << ": " << problem << "\n";
+    return kHostFailureStatus;
+  }
   if (!LoadTerminalProfile(std::getenv("TERM"), tty, profile, problem)) {
     std::cerr << name << ": " << problem << "; it needs a terminal that can show a full screen\n";
     return kHostFailureStatus;
@@ -83,23 +82,25 @@ int RunFullScreen(Adapter card, int tty, const std::vector<std::string>& args,
     std::cerr << name << ": " << problem << "\n";
     return kHostFailureStatus;
   }
-  FullScreenHost host;
-  FullScreenKeyboard keyboard(*session, profile, card, std::string(name), host);
-  TerminalSpeaker speaker(tty);
-  speaker.SetBeforePause([&keyboard] { keyboard.Refresh(); });
-  Machine machine{card, keyboard, speaker, host};
+  HeldMessages host;
+  TerminalDisplay display(*session, profile, card, std::string(name));
+  TerminalKeyboard keyboard(*session, profile, display, graphics, std::string(name), host);
+  SleepingClock clock;
+  clock.SetBeforeWait([&display] { display.Refresh(); });
+  TerminalSpeaker speaker(tty, clock);
+  Machine machine{card, keyboard, speaker, clock, host};
   keyboard.SetBreakFlag(&machine.breakPending);
   int status;
   try {
     status = RunBound(machine, main, args, name);
-    keyboard.Refresh();
+    display.Refresh();
   } catch (...) {
     session->Restore();
-    host.WriteMessages(STDERR_FILENO);
+    host.WriteTo(STDERR_FILENO);
     throw;
   }
   session->Restore();
-  host.WriteMessages(STDERR_FILENO);
+  host.WriteTo(STDERR_FILENO);
   return status;
 }
 
@@ -108,12 +109,12 @@ int RunFullScreen(Adapter card, int tty, const std::vector<std::string>& args,
 int OpenControllingTerminal() { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); }
 
 void TerminalSpeaker::Tone(unsigned, unsigned ms) {
-  if (ttyFd_ >= 0) WriteAll(ttyFd_, "\a");
-  Delay(ms);
+  if (ttyFd_ >= 0) WriteToTerminal(ttyFd_, "\a");
+  clock_.Delay(ms);
 }
 
-void TerminalSpeaker::Delay(unsigned ms) {
-  if (beforePause_) beforePause_();
+void SleepingClock::Delay(unsigned ms) {
+  if (beforeWait_) beforeWait_();
   timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
   while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
   }
@@ -131,17 +132,19 @@ void EchoHost::TextOutput(std::string_view bytes) {
     else
       AppendUtf8(out, Cp437ToUnicode(code));
   }
-  WriteAll(ttyFd_, out);
+  WriteToTerminal(ttyFd_, out);
 }
 
-void EchoHost::ConsoleMessage(std::string_view text) { WriteAll(STDERR_FILENO, text); }
+void EchoHost::ConsoleMessage(std::string_view text) { WriteToTerminal(STDERR_FILENO, text); }
 
 int RunOnRealMachine(int argc, char** argv, std::string_view name, const ProgramMain& main,
                      HostOptions options) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  // Past a file-size limit a write should fail (a short write), not kill the program.
-  std::signal(SIGXFSZ, SIG_IGN);
   std::string error;
+  if (!PrepareProcessStart(error)) {
+    std::cerr << name << ": " << error << "\n";
+    return kHostFailureStatus;
+  }
+  std::vector<std::string> args(argv + 1, argv + argc);
   std::optional<std::vector<KeyEvent>> scriptKeys;
   if (const char* script = std::getenv("KF_KEYS"); script != nullptr && *script != '\0') {
     scriptKeys.emplace();
@@ -168,10 +171,11 @@ int RunOnRealMachine(int argc, char** argv, std::string_view name, const Program
   if (scriptKeys) {
     // A scripted run shows nothing full-screen; the tools still echo their text output.
     const int echoFd = options.fullScreen ? -1 : tty;
-    ScriptKeyboard keyboard(*scriptKeys);
-    TerminalSpeaker speaker(echoFd);
+    ScriptedKeyboard keyboard(ScriptedKeyboard::Typing::kOnDemand, *scriptKeys);
+    SleepingClock clock;
+    TerminalSpeaker speaker(echoFd, clock);
     EchoHost host(echoFd);
-    Machine machine{mapped->Card(), keyboard, speaker, host};
+    Machine machine{mapped->Card(), keyboard, speaker, clock, host};
     return RunBound(machine, main, args, name);
   }
   if (options.fullScreen) {
@@ -183,10 +187,12 @@ int RunOnRealMachine(int argc, char** argv, std::string_view name, const Program
     }
     return RunFullScreen(mapped->Card(), tty, args, name, main);
   }
-  NoKeyboard keyboard;
-  TerminalSpeaker speaker(tty);
+  // No keys at all: a program that reads one ends with a clear message.
+  ScriptedKeyboard keyboard(ScriptedKeyboard::Typing::kOnDemand);
+  SleepingClock clock;
+  TerminalSpeaker speaker(tty, clock);
   EchoHost host(tty);
-  Machine machine{mapped->Card(), keyboard, speaker, host};
+  Machine machine{mapped->Card(), keyboard, speaker, clock, host};
   return RunBound(machine, main, args, name);
 }
 

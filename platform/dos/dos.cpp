@@ -87,6 +87,8 @@ int DosErrorFromErrno(int error, const std::string& path) {
     case EDQUOT:
     case EFBIG:
       return kRtlDiskWriteError;
+    case EPIPE:  // nobody reads the pipe any more
+      return kCriticalWriteFault;
     default:
       return kCriticalGeneralFailure;
   }

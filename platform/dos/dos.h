@@ -21,6 +21,7 @@ inline constexpr int kRtlFileNotOpen = 103;
 inline constexpr int kCriticalErrorBase = 150;  // + DOS critical-error code
 inline constexpr int kCriticalWriteProtect = kCriticalErrorBase + 0;
 inline constexpr int kCriticalDriveNotReady = kCriticalErrorBase + 2;
+inline constexpr int kCriticalWriteFault = kCriticalErrorBase + 10;  // the device took no more
 inline constexpr int kCriticalGeneralFailure = kCriticalErrorBase + 12;
 
 inline constexpr int kCtrlBreakStatus = 255;

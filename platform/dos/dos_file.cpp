@@ -11,7 +11,6 @@
 namespace kf {
 namespace {
 
-constexpr std::size_t kReadBufferBytes = 16 * 1024;
 constexpr mode_t kNewFileMode = 0666;  // less the umask, as every tool creates files
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
@@ -43,9 +42,10 @@ bool DosFile::IsReadOnly(const std::string& name) {
 int DosFile::Open(const std::string& name, DosAccess access) {
   if (IsOpen()) Close();
   name_ = name;
-  bufferAt_ = bufferEnd_ = 0;
   if (name.empty()) {
-    fd_ = access == DosAccess::kRead ? STDIN_FILENO : STDOUT_FILENO;
+    // Opened to be read, in read-only or read-write access, the empty name is standard input;
+    // standard output is for a file opened to be written only, or created.
+    fd_ = access == DosAccess::kWrite ? STDOUT_FILENO : STDIN_FILENO;
     ownsFd_ = false;
     return kDosOk;
   }
@@ -67,7 +67,6 @@ int DosFile::Open(const std::string& name, DosAccess access) {
 int DosFile::Create(const std::string& name) {
   if (IsOpen()) Close();
   name_ = name;
-  bufferAt_ = bufferEnd_ = 0;
   if (name.empty()) {
     fd_ = STDOUT_FILENO;
     ownsFd_ = false;
@@ -89,21 +88,6 @@ int DosFile::ReadRecord(void* buffer, std::size_t size) {
   const int error = ReadFully(fd_, static_cast<std::uint8_t*>(buffer), size, got);
   if (error != kDosOk) return error;
   return got == size ? kDosOk : kRtlDiskReadError;
-}
-
-int DosFile::ReadByte(std::uint8_t& byte) {
-  if (!IsOpen()) return kRtlFileNotOpen;
-  if (bufferAt_ == bufferEnd_) {
-    buffer_.resize(kReadBufferBytes);
-    std::size_t got = 0;
-    const int error = ReadFully(fd_, buffer_.data(), buffer_.size(), got);
-    if (error != kDosOk) return error;
-    bufferAt_ = 0;
-    bufferEnd_ = got;
-    if (got == 0) return kDosEndOfFile;
-  }
-  byte = buffer_[bufferAt_++];
-  return kDosOk;
 }
 
 int WriteFully(int fd, const void* buffer, std::size_t size) {
@@ -145,10 +129,23 @@ int DosFile::Close() {
   if (ownsFd_ && close(fd_) != 0) result = DosErrorFromErrno(errno);
   fd_ = -1;
   ownsFd_ = false;
-  buffer_.clear();
-  buffer_.shrink_to_fit();
-  bufferAt_ = bufferEnd_ = 0;
   return result;
+}
+
+FileIdentity DosFile::Identity() const {
+  struct stat st {};
+  if (!IsOpen() || fstat(fd_, &st) != 0) return {};
+  return {st.st_dev, st.st_ino, S_ISREG(st.st_mode), true};
+}
+
+EraseRefusal CheckStillNames(const std::string& name, const FileIdentity& opened) {
+  if (!opened.known || !opened.regular) return EraseRefusal::kNotRegular;
+  struct stat st {};
+  if (lstat(name.c_str(), &st) != 0) return EraseRefusal::kNone;
+  if (S_ISLNK(st.st_mode)) return EraseRefusal::kSymbolicLink;
+  if (!S_ISREG(st.st_mode) || st.st_dev != opened.device || st.st_ino != opened.inode)
+    return EraseRefusal::kReplaced;
+  return EraseRefusal::kNone;
 }
 
 int DosFile::Erase(const std::string& name) {

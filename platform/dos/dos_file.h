@@ -3,20 +3,35 @@
 // name is standard input for reading and standard output for writing.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace kf {
 
 enum class DosAccess { kRead = 0, kWrite = 1, kReadWrite = 2 };
 
 inline constexpr int kDosOk = 0;
-inline constexpr int kDosEndOfFile = -1;
 
 // Every byte to `fd`, or a DOS error number (kRtlDiskWriteError when the disk takes fewer).
 int WriteFully(int fd, const void* buffer, std::size_t size);
+
+// Which file an open descriptor is, so a name can later be checked to still name it.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool regular = false;
+  bool known = false;
+};
+
+// Why a name may not be erased as the file once opened by it.
+enum class EraseRefusal { kNone, kNotRegular, kSymbolicLink, kReplaced };
+
+// Checked just before an erase: `name` must still name the regular file `opened`. A name that
+// names nothing is no refusal; the erase itself reports it.
+EraseRefusal CheckStillNames(const std::string& name, const FileIdentity& opened);
 
 class DosFile {
  public:
@@ -30,8 +45,6 @@ class DosFile {
   int Create(const std::string& name);
   // Exactly `size` bytes, or kRtlDiskReadError when the file holds fewer.
   int ReadRecord(void* buffer, std::size_t size);
-  // The next byte; kDosEndOfFile at the end. Buffered, so memory stays small.
-  int ReadByte(std::uint8_t& byte);
   // Up to `size` bytes in one read; `got` is 0 only at the end.
   int ReadBlock(void* buffer, std::size_t size, std::size_t& got);
   // All `size` bytes, or kRtlDiskWriteError when fewer reach the disk.
@@ -39,6 +52,7 @@ class DosFile {
   int Close();
   bool IsOpen() const { return fd_ >= 0; }
   int Descriptor() const { return fd_; }
+  FileIdentity Identity() const;
   const std::string& Name() const { return name_; }
 
   static int Erase(const std::string& name);
@@ -48,9 +62,6 @@ class DosFile {
   int fd_ = -1;
   bool ownsFd_ = false;
   std::string name_;
-  std::vector<std::uint8_t> buffer_;
-  std::size_t bufferAt_ = 0;
-  std::size_t bufferEnd_ = 0;
 };
 
 }  // namespace kf

@@ -37,7 +37,9 @@ ReadResult ReadAll(ByteSource& source) {
   try {
     while (!reader.AtEnd()) {
       reader.ReadRecord(r);
-      result.records.push_back({r.command, r.text, {r.fg, r.bg, r.x1, r.y1, r.x2, r.y2}});
+      result.records.push_back({std::string(r.command.View()),
+                                std::string(r.text.View()),
+                                {r.fg, r.bg, r.x1, r.y1, r.x2, r.y2}});
     }
   } catch (const RunTimeError& error) {
     EXPECT_EQ(error.code, kRtlDiskReadError);
@@ -92,6 +94,9 @@ std::vector<Case> ReaderCases() {
       {"more number forms",
        Record("T", "", ",$ffff,-$10,\t5,-2147483647,2147483648"),
        {{"T", "", {0, -1, -16, 0, 1, 0}}}},
+      {"plain digits of every length up to nine",
+       Record("T", "", "7,65,1234567,12345678,123456789,0000099"),
+       {{"T", "", {7, 65, -10617, 24910, -13035, 99}}}},
       {"commas before the CR belong to the last number",
        Record("T", "", "1,2,3,4,5,6,7"),
        {{"T", "", {1, 2, 3, 4, 5, 0}}}},
@@ -146,6 +151,41 @@ TEST(DataTableReader, ReadsBytesIntoRecordsWhateverTheSizeOfEachRead) {
       EXPECT_EQ(got.endedInsideRecord, c.endedInsideRecord);
     }
   }
+}
+
+// Records followed by others are read where they lie in the buffer; alone at the end of the
+// bytes, or one byte a read, by the general path. Both must give the same records.
+TEST(DataTableReader, RecordsReadInPlaceAreTheRecordsReadByteByByte) {
+  const std::string numbers[] = {"1,2,3,4,5,6",
+                                 "15,7,60,23,72,25",
+                                 "0,0,0,0,0,0",
+                                 "12345678,1,1,1,1,1",
+                                 "123456789,1,1,1,1,1",
+                                 "$1F,-3,+7,12a, 5,6 ",
+                                 ",,,,,",
+                                 "1,2,3,4,5,6,7",
+                                 "99999999,99999999,99999999,1,1,1",
+                                 "1,2,3,4,5,6\r\n\"T\"",
+                                 std::string(40, ' ') + "1,2,3,4,5,6"};
+  const std::string texts[] = {"",
+                               "a",
+                               "1234567",
+                               "12345678",
+                               "123456789",
+                               std::string(255, 'x'),
+                               std::string(256, 'y'),
+                               "a,b\r\nc"};
+  std::string table;
+  for (const std::string& text : texts)
+    for (const std::string& number : numbers) table += Record("T", text, number);
+  table += table;
+  MemoryByteSource whole(table);
+  TrickleByteSource trickle(table);
+  const ReadResult inPlace = ReadAll(whole);
+  const ReadResult byteByByte = ReadAll(trickle);
+  EXPECT_GT(inPlace.records.size(), 100u);
+  ExpectRecords(byteByByte.records, inPlace.records);
+  EXPECT_EQ(inPlace.endedInsideRecord, byteByByte.endedInsideRecord);
 }
 
 TEST(DataTableReader, TheEndTestTakesNothing) {

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "kits/crt/crt.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_file.h"
 #include "platform/machine/scripted_machine.h"
 #include "tests/support/temp_dir.h"
 #include "tools/paint/tablepaint.h"
@@ -248,6 +251,75 @@ TEST_F(TablepaintOnFile, TheNameIsUsedWholeSoOnlyTheNamedFileIsErased) {
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_TRUE(std::filesystem::exists(cut));
   EXPECT_EQ(s.Cells(26, 1, 4), "long");
+}
+
+// Just before the erase, the name must still name the regular file that was opened and read.
+TEST_F(TablepaintOnFile, OnlyTheRegularFileThatWasReadIsErased) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string& dir)> openedAs;  // the name the table is opened by
+    std::function<void(const std::string& name)> meanwhile;       // what happens while it paints
+    EraseRefusal refusal;
+  };
+  auto table = [](const std::string& path) {
+    std::ofstream(path) << Record("T", "x", "1,1,1,1,0,0");
+    return path;
+  };
+  const Case cases[] = {
+      {"the same file", [&](const std::string& d) { return table(d + "/a.dat"); },
+       [](const std::string&) {}, EraseRefusal::kNone},
+      {"another table renamed over the name",
+       [&](const std::string& d) { return table(d + "/b.dat"); },
+       [&](const std::string& n) { std::filesystem::rename(table(n + ".new"), n); },
+       EraseRefusal::kReplaced},
+      {"a directory put in its place", [&](const std::string& d) { return table(d + "/c.dat"); },
+       [](const std::string& n) {
+         std::filesystem::remove(n);
+         std::filesystem::create_directory(n);
+       },
+       EraseRefusal::kReplaced},
+      {"a symbolic link to the table",
+       [&](const std::string& d) {
+         std::filesystem::create_symlink(table(d + "/target.dat"), d + "/link.dat");
+         return d + "/link.dat";
+       },
+       [](const std::string&) {}, EraseRefusal::kSymbolicLink},
+      {"a FIFO",
+       [](const std::string& d) {
+         EXPECT_EQ(mkfifo((d + "/f.fifo").c_str(), 0600), 0);
+         return d + "/f.fifo";
+       },
+       [](const std::string&) {}, EraseRefusal::kNotRegular},
+      {"gone: the erase itself reports it",
+       [&](const std::string& d) { return table(d + "/gone.dat"); },
+       [](const std::string& n) { std::filesystem::remove(n); }, EraseRefusal::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.openedAs(dir_);
+    DosFile file;
+    // Read and write, so that opening a FIFO does not wait for a writer.
+    ASSERT_EQ(file.Open(name, DosAccess::kReadWrite), kDosOk);
+    const FileIdentity opened = file.Identity();
+    c.meanwhile(name);
+    EXPECT_EQ(file.Close(), kDosOk);
+    EXPECT_EQ(CheckStillNames(name, opened), c.refusal);
+  }
+}
+
+TEST_F(TablepaintOnFile, ATableThatIsNotErasedIsKeptAndTheScreenSaysWhy) {
+  TallScreen s;
+  const std::string target = Write("target.dat", Record("T", "linked", "14,1,1,1,0,0"));
+  const std::string link = dir_ + "/link.dat";
+  std::filesystem::create_symlink(target, link);
+  EXPECT_EQ(s.sm.Run(TablepaintMain, {link}), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(std::filesystem::exists(target));
+  EXPECT_EQ(s.Cells(26, 1, 6), "linked");
+  EXPECT_NE(s.sm.host.output.find("Data table " + link +
+                                  " is not erased: the name is a symbolic link.\r\n"),
+            std::string::npos)
+      << s.sm.host.output;
 }
 
 }  // namespace

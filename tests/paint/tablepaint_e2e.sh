@@ -70,6 +70,19 @@ run 100 "table ending inside a record" "$tablepaint" "$work/cut.dat"
 [ -e "$work/cut.dat" ] || fail "table ending inside a record: the file is gone"
 [ "$(screen_row 26)" = "first" ] || fail "table ending inside a record: row 26 is '$(screen_row 26)'"
 
+# A FIFO named as the table is painted from but never erased; the screen says why.
+fresh_screen
+mkfifo "$work/table.fifo"
+printf '%s' "$table" >"$work/table.fifo" &
+run 0 "FIFO" timeout 20 "$tablepaint" "$work/table.fifo"
+wait
+[ -p "$work/table.fifo" ] || fail "FIFO: the FIFO is gone"
+[ "$(screen_row 27)" = "  painted" ] || fail "FIFO: the screen was not painted"
+# The line may run on to a second row.
+"$kfscreen" show --plain | head -n 2 | tr -d '\n' |
+  grep -qF "Data table $work/table.fifo is not erased: it is not a regular file." ||
+  fail "FIFO: no reason on the screen"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
   exit 1

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -109,11 +110,11 @@ TEST_F(DosFiles, FixedRecordReadsShortWith100AndBytesStreamToTheEnd) {
   std::string buffer(4096, '\0');
   EXPECT_EQ(file.ReadRecord(buffer.data(), buffer.size()), kRtlDiskReadError);
   ASSERT_EQ(file.Open(path, DosAccess::kRead), kDosOk);
-  std::uint8_t byte = 0;
-  int count = 0;
-  while (file.ReadByte(byte) == kDosOk) ++count;
-  EXPECT_EQ(count, 4095);
-  EXPECT_EQ(file.ReadByte(byte), kDosEndOfFile);
+  std::size_t count = 0, got = 0;
+  while (file.ReadBlock(buffer.data(), 1000, got) == kDosOk && got > 0) count += got;
+  EXPECT_EQ(count, 4095u);
+  EXPECT_EQ(file.ReadBlock(buffer.data(), 1000, got), kDosOk);
+  EXPECT_EQ(got, 0u);
 }
 
 TEST(DosFile, WriteToAFullDiskIsAShortWrite) {
@@ -121,6 +122,17 @@ TEST(DosFile, WriteToAFullDiskIsAShortWrite) {
   ASSERT_EQ(file.Open("/dev/full", DosAccess::kWrite), kDosOk);
   const std::string bytes(4096, 'x');
   EXPECT_EQ(file.WriteRecord(bytes.data(), bytes.size()), kRtlDiskWriteError);
+}
+
+TEST(DosFile, WriteToAPipeNobodyReadsIsAWriteFault) {
+  // As every program has it from its start: the write fails instead of killing.
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  EXPECT_EQ(WriteFully(ends[1], "x", 1), kCriticalWriteFault);
+  close(ends[1]);
+  std::signal(SIGPIPE, previous);
 }
 
 }  // namespace

@@ -3,17 +3,7 @@
 # checked through kfscreen.
 set -u
 load_dir=$1 display_dir=$2 kfscreen=$3
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-export KF_ADAPTER=$work/adapter
-PATH=$load_dir:$display_dir:$PATH
-failures=0
-check() {  # description, expected, actual
-  if [ "$2" == "$3" ]; then echo "ok   $1"; else echo "FAIL $1: expected [$2], got [$3]"; failures=$((failures + 1)); fi
-}
-info() { "$kfscreen" info | sed -n "s/^$1=//p"; }
-# Detached from any terminal, so the tools' echo goes nowhere and nothing reaches stdout.
-run() { setsid -w "$@" </dev/null; }
+source "$(dirname "$0")/e2e_common.sh"
 
 "$kfscreen" reset
 # A font whose glyph i is 16 copies of byte i.

@@ -17,9 +17,19 @@ namespace kf {
 inline constexpr std::size_t kMaxFieldChars = 255;
 inline constexpr std::uint8_t kCtrlZ = 26;  // ends the table where a record would begin
 
+// A text field of at most kMaxFieldChars; the characters past them are read and lost. Held in
+// place, so reading a record allocates nothing.
+struct FieldText {
+  std::array<char, kMaxFieldChars> chars;
+  std::size_t size = 0;
+  std::string_view View() const { return {chars.data(), size}; }
+  operator std::string_view() const { return View(); }
+  bool operator==(std::string_view other) const { return View() == other; }
+};
+
 struct DataTableRecord {
-  std::string command;
-  std::string text;
+  FieldText command;
+  FieldText text;
   std::int16_t fg = 0;
   std::int16_t bg = 0;
   std::int16_t x1 = 0;
@@ -72,20 +82,22 @@ class DataTableReader {
  private:
   static constexpr std::size_t kBufferBytes = 64 * 1024;
 
-  // A field of at most kMaxFieldChars; the characters past them are read and lost.
-  struct Field {
-    std::array<char, kMaxFieldChars> chars;
-    std::size_t size = 0;
-    std::string_view View() const { return {chars.data(), size}; }
-  };
-
   bool Available() { return at_ < end_ || Refill(); }
   bool Refill();
   [[noreturn]] void EndedInsideRecord();
-  void Skip(int count);
+  void Skip(std::size_t count) {
+    if (end_ - at_ >= count)
+      at_ += count;
+    else
+      SkipAcrossRefills(count);
+  }
+  void SkipAcrossRefills(std::size_t count);
   // Reads up to `terminator` and takes it.
-  void ReadField(std::uint8_t terminator, Field& field);
+  void ReadField(std::uint8_t terminator, FieldText& field);
   std::int16_t ReadNumberField(std::uint8_t terminator);
+  // The same record, faster, where the buffer holds it all; false, having taken nothing,
+  // for any record it does not read.
+  bool ReadRecordInBuffer(DataTableRecord& record);
 
   ByteSource& source_;
   std::string place_;
@@ -93,7 +105,7 @@ class DataTableReader {
   std::size_t at_ = 0;
   std::size_t end_ = 0;
   bool exhausted_ = false;
-  Field field_;
+  FieldText field_;  // a number field
 };
 
 // The run time's conversion, of which the table keeps the low 16 bits as a signed number.

@@ -3,17 +3,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/common/text_screen.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_file.h"
 
 namespace kf {
 namespace {
-
-struct BoxPieces {
-  char horizontal, vertical, topLeft, topRight, bottomLeft, bottomRight;
-};
-constexpr BoxPieces kSingleBox{'\xC4', '\xB3', '\xDA', '\xBF', '\xC0', '\xD9'};
-constexpr BoxPieces kDoubleBox{'\xCD', '\xBA', '\xC9', '\xBB', '\xC8', '\xBC'};
 
 std::int16_t Add16(std::int16_t a, int b) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(a + b));
@@ -40,22 +35,40 @@ int CentredColumn(std::string_view text) {
   return kCentreColumn - static_cast<int>(text.size() / 2);
 }
 
-void PaintBox(Crt& crt, const DataTableRecord& r, const BoxPieces& pieces, std::int16_t attr) {
-  auto piece = [&](char ch, int row, int col) {
-    Put(crt, std::string_view(&ch, 1), row, col, attr);
+// The edges across are written as one run each (the cells of a run follow one another, as
+// those of single pieces would); the sides and then the corners go on top of them.
+void PaintBox(Crt& crt, const DataTableRecord& r, const BoxChars& box, std::int16_t attr) {
+  auto piece = [&](std::uint8_t ch, int row, int col) {
+    const char c = static_cast<char>(ch);
+    Put(crt, std::string_view(&c, 1), row, col, attr);
   };
-  for (int c = Add16(r.x1, 1); c <= Add16(r.x2, -1); ++c) {
-    piece(pieces.horizontal, r.y1, c);
-    piece(pieces.horizontal, r.y2, c);
+  // Sides within the screen's width never reach the top or bottom row, so there the corners
+  // can go in the runs across.
+  const bool sidesInWidth = r.x1 >= 1 && r.x1 < r.x2 && r.x2 <= crt.ScreenColumns();
+  const int first = Add16(r.x1, 1), last = Add16(r.x2, -1);
+  if (sidesInWidth && r.y1 < r.y2) {
+    std::string edge(static_cast<std::size_t>(r.x2 - r.x1 + 1), static_cast<char>(box.across));
+    edge.front() = static_cast<char>(box.topLeft);
+    edge.back() = static_cast<char>(box.topRight);
+    Put(crt, edge, r.y1, r.x1, attr);
+    edge.front() = static_cast<char>(box.bottomLeft);
+    edge.back() = static_cast<char>(box.bottomRight);
+    Put(crt, edge, r.y2, r.x1, attr);
+  } else if (first <= last) {
+    const std::string across(static_cast<std::size_t>(last - first + 1),
+                             static_cast<char>(box.across));
+    Put(crt, across, r.y1, first, attr);
+    Put(crt, across, r.y2, first, attr);
   }
   for (int row = Add16(r.y1, 1); row <= Add16(r.y2, -1); ++row) {
-    piece(pieces.vertical, row, r.x1);
-    piece(pieces.vertical, row, r.x2);
+    piece(box.side, row, r.x1);
+    piece(box.side, row, r.x2);
   }
-  piece(pieces.topLeft, r.y1, r.x1);
-  piece(pieces.topRight, r.y1, r.x2);
-  piece(pieces.bottomLeft, r.y2, r.x1);
-  piece(pieces.bottomRight, r.y2, r.x2);
+  if (sidesInWidth && r.y1 < r.y2) return;
+  piece(box.topLeft, r.y1, r.x1);
+  piece(box.topRight, r.y1, r.x2);
+  piece(box.bottomLeft, r.y2, r.x1);
+  piece(box.bottomRight, r.y2, r.x2);
 }
 
 // A rectangle that does not fit the screen is refused by the window, so the whole screen is
@@ -66,6 +79,20 @@ void ClearArea(Crt& crt, const DataTableRecord& r) {
   crt.TextColor(Low8(r.fg));
   crt.ClrScr();
   crt.Window(1, 1, crt.ScreenColumns(), crt.ScreenRows());
+}
+
+const char* WhyNotErased(EraseRefusal refusal) {
+  switch (refusal) {
+    case EraseRefusal::kNotRegular:
+      return "it is not a regular file";
+    case EraseRefusal::kSymbolicLink:
+      return "the name is a symbolic link";
+    case EraseRefusal::kReplaced:
+      return "the name was given to another file while it was painted";
+    case EraseRefusal::kNone:
+      break;
+  }
+  return nullptr;
 }
 
 std::string TablePlace(const std::string& name) {
@@ -79,17 +106,27 @@ void PaintRecord(Crt& crt, DataTableRecord& record) {
   const std::int16_t attr = DeriveAttribute(record);
   record.y1 = Add16(record.y1, kTableRowOffset);
   record.y2 = Add16(record.y2, kTableRowOffset);
-  const std::string& command = record.command;
-  if (command == "T")
-    Put(crt, record.text, record.y1, record.x1, attr);
-  else if (command == "E")
-    Put(crt, record.text, record.y1, CentredColumn(record.text), attr);
-  else if (command == "S")
-    PaintBox(crt, record, kSingleBox, attr);
-  else if (command == "D")
-    PaintBox(crt, record, kDoubleBox, attr);
-  else if (command == "C")
-    ClearArea(crt, record);
+  // The commands are one letter each, compared whole and with case.
+  if (record.command.size != 1) return;
+  switch (record.command.chars[0]) {
+    case 'T':
+      Put(crt, record.text, record.y1, record.x1, attr);
+      break;
+    case 'E':
+      Put(crt, record.text, record.y1, CentredColumn(record.text), attr);
+      break;
+    case 'S':
+      PaintBox(crt, record, kBoxSingle, attr);
+      break;
+    case 'D':
+      PaintBox(crt, record, kBoxDouble, attr);
+      break;
+    case 'C':
+      ClearArea(crt, record);
+      break;
+    default:
+      break;
+  }
 }
 
 void PaintDataTable(Crt& crt, DataTableReader& reader) {
@@ -114,7 +151,16 @@ void TablepaintMain(Machine& machine, const std::vector<std::string>& args) {
   FileByteSource source(file, "read of " + place);
   DataTableReader reader(source, "read of " + place);
   PaintDataTable(crt, reader);
+  const FileIdentity painted = file.Identity();
   if (const int error = file.Close(); error != kDosOk) RunError(error, "close of " + place);
+  // Only the regular file that was painted is erased: never a device or a FIFO, nor a table
+  // put in its place meanwhile, which is still to be painted.
+  if (!name.empty()) {
+    if (const char* why = WhyNotErased(CheckStillNames(name, painted))) {
+      crt.WriteLn("Data table " + name + " is not erased: " + why + ".");
+      return;
+    }
+  }
   if (const int error = DosFile::Erase(name); error != kDosOk) RunError(error, "erase of " + place);
 }
 
