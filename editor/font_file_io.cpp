@@ -14,6 +14,8 @@
 namespace kf {
 namespace {
 
+using Bytes = std::span<const std::uint8_t>;
+
 constexpr int kMaxSymbolicLinks = 40;  // as the kernel allows in one path
 constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kPermissionBits = 07777;
@@ -67,7 +69,7 @@ mode_t NewFileMode() {
   return kNewFileMode & ~mask;
 }
 
-int WriteToStandardOutput(const CharSet& set) {
+int WriteToStandardOutput(Bytes set) {
   if (isatty(STDOUT_FILENO)) return kTargetIsTerminal;
   DosFile file;
   if (const int error = file.Create(""); error != kDosOk) return error;
@@ -75,7 +77,7 @@ int WriteToStandardOutput(const CharSet& set) {
 }
 
 // Devices and pipes cannot be replaced by a rename; the bytes go to them directly.
-int WriteToDevice(const std::string& path, const CharSet& set) {
+int WriteToDevice(const std::string& path, Bytes set) {
   DosFile file;
   if (const int error = file.Open(path, DosAccess::kWrite); error != kDosOk) return error;
   if (isatty(file.Descriptor())) return kTargetIsTerminal;
@@ -85,7 +87,7 @@ int WriteToDevice(const std::string& path, const CharSet& set) {
 
 // Writes all bytes into a new file beside `path`, flushes it to the disk, and only then
 // renames it over `path`; any failure removes the new file and leaves `path` as it was.
-int ReplaceFile(const std::string& path, const CharSet& set, bool exists, const struct stat& old) {
+int ReplaceFile(const std::string& path, Bytes set, bool exists, const struct stat& old) {
   const std::string directory = DirectoryOf(path);
   std::string temp = directory + "/." + BaseOf(path).substr(0, kTempBaseChars) + ".kfedit-XXXXXX";
   const int fd = mkstemp(temp.data());
@@ -113,7 +115,7 @@ int ReplaceFile(const std::string& path, const CharSet& set, bool exists, const 
   return kDosOk;
 }
 
-int WriteNamedFile(const std::string& name, const CharSet& set) {
+int WriteNamedFile(const std::string& name, Bytes set) {
   std::string path;
   if (const int error = ResolveLinks(name, path); error != kDosOk) return error;
   struct stat st {};
@@ -173,6 +175,10 @@ FontReadResult ReadFontFile(const std::string& name, CharSet& set) {
 }
 
 bool WriteFontFile(const std::string& name, const CharSet& set, std::string& reason) {
+  return WriteFileBytes(name, set, reason);
+}
+
+bool WriteFileBytes(const std::string& name, Bytes set, std::string& reason) {
   const int error = name.empty() ? WriteToStandardOutput(set) : WriteNamedFile(name, set);
   if (error == kDosOk) return true;
   reason = SaveFailureReason(error);

@@ -3,6 +3,8 @@
 // once all of them are on the disk.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "editor/editor.h"
@@ -18,5 +20,9 @@ FontReadResult ReadFontFile(const std::string& name, CharSet& set);
 // Writes the 4096 bytes of `set`; on failure returns false and says why in `reason`. An empty
 // name writes standard output, unless that is a terminal.
 bool WriteFontFile(const std::string& name, const CharSet& set, std::string& reason);
+
+// The same save for any bytes (kfdraw's fonts of every format).
+bool WriteFileBytes(const std::string& name, std::span<const std::uint8_t> bytes,
+                    std::string& reason);
 
 }  // namespace kf

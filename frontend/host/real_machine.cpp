@@ -71,7 +71,7 @@ int RunBound(Machine& machine, const ProgramMain& main, const std::vector<std::s
 // The program on the terminal's full screen; the terminal is given back before any message
 // for the user is written, whichever way the program ends.
 int RunFullScreen(AdapterState& state, int tty, const std::vector<std::string>& args,
-                  std::string_view name, const ProgramMain& main) {
+                  std::string_view name, const ProgramMain& main, HostOptions options) {
   TerminalProfile profile;
   std::string problem;
   if (!LoadTerminalProfile(std::getenv("TERM"), tty, profile, problem)) {
@@ -89,6 +89,7 @@ int RunFullScreen(AdapterState& state, int tty, const std::vector<std::string>& 
   speaker.SetBeforePause([&keyboard] { keyboard.Refresh(); });
   Machine machine{Adapter(state), keyboard, speaker, host};
   keyboard.SetBreakFlag(&machine.breakPending);
+  keyboard.SetPointerReports(options.pointerReports);
   int status;
   try {
     status = RunBound(machine, main, args, name);
@@ -186,7 +187,7 @@ int RunOnRealMachine(int argc, char** argv, std::string_view name, const Program
                    "or give its keys in a script with KF_KEYS=FILE\n";
       return kHostFailureStatus;
     }
-    return RunFullScreen(mapped->State(), tty, args, name, main);
+    return RunFullScreen(mapped->State(), tty, args, name, main, options);
   }
   NoKeyboard keyboard;
   TerminalSpeaker speaker(tty);

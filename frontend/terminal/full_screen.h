@@ -29,6 +29,8 @@ class FullScreenKeyboard : public Keyboard {
   void Refresh();
   // A Ctrl-Break that a signal from outside set; a wait for a key ends on it.
   void SetBreakFlag(const volatile std::sig_atomic_t* flag) { breakFlag_ = flag; }
+  // Mouse reports as pointer events with their place (KeyParser::SetPointerReports).
+  void SetPointerReports(bool on) { parser_.SetPointerReports(on); }
 
  private:
   // Reads what the terminal sends within `timeoutMs` into the parser.
