@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/adapter/adapter.h"
+#include "platform/common/text_screen.h"
 
 namespace kf {
 
@@ -17,11 +18,9 @@ enum DisplayType : int {
   kDisplayPga = 5,
 };
 
-inline constexpr std::uint8_t kMonochromeMode = 7;
 inline constexpr std::uint8_t kBlockSpecifierDual = 0x04;    // bit 3 set: font block 1
 inline constexpr std::uint8_t kBlockSpecifierSingle = 0x00;  // block 0 for every cell
 inline constexpr std::uint8_t kFontBlock1 = 1;
-inline constexpr std::uint8_t kBytesPerGlyph = 16;
 
 inline constexpr std::uint16_t kRomFont8x14 = 0x1111;
 inline constexpr std::uint16_t kRomFont8x8 = 0x1112;

@@ -9,7 +9,6 @@ namespace kf {
 namespace {
 
 constexpr std::uint8_t kCr = 13, kLf = 10, kBs = 8;
-constexpr std::uint8_t kBlinkBit = 0x80;
 constexpr std::uint16_t kColourUnderline = 0x0607;
 constexpr std::uint16_t kMonoUnderline = 0x0B0C;
 constexpr std::uint16_t kBrokenCursorWord = 0x0067;
@@ -33,7 +32,7 @@ void Crt::Start() {
   windTop_ = 1;
   windRight_ = screenColumns_;
   windBottom_ = screenRows_;
-  textAttr_ = adapter_.AttrAt(adapter_.CursorRow(), adapter_.CursorCol()) & ~kBlinkBit;
+  textAttr_ = adapter_.AttrAt(adapter_.CursorRow(), adapter_.CursorCol()) & ~kAttrBlinkBit;
   const std::uint16_t shape = adapter_.Bda16(kBdaCursorShape);
   if (startMode_ == kMonochromeMode && shape == kColourUnderline)
     adapter_.SetBda16(kBdaCursorShape, kMonoUnderline);
@@ -52,7 +51,7 @@ void Crt::Classify() {
 
 void Crt::TextColor(std::uint8_t colour) {
   const std::uint8_t value =
-      (colour & 0xF0) ? static_cast<std::uint8_t>((colour & 0x0F) + 0x80) : colour;
+      (colour & 0xF0) ? static_cast<std::uint8_t>((colour & 0x0F) + kAttrBlinkBit) : colour;
   textAttr_ = static_cast<std::uint8_t>((textAttr_ & 0x70) | value);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/common/text_screen.h"
 #include "platform/machine/machine.h"
 #include "video/video_services.h"
 

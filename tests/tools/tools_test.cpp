@@ -42,7 +42,8 @@ class Kfload : public ::testing::Test {
   // A new machine whose block 1 is filled with a marker.
   void Fresh() {
     machine_ = std::make_unique<ScriptedMachine>();
-    for (std::size_t i = 0; i < 256 * 32; ++i) machine_->adapter().SetPlane2(kBlock1 + i, 0xA5);
+    for (std::size_t i = 0; i < kGlyphCount * kGlyphSlotBytes; ++i)
+      machine_->adapter().SetPlane2(kBlock1 + i, 0xA5);
   }
   std::string Write(const std::string& name, const std::string& bytes, mode_t mode = 0644) {
     return temp_.Write(name, bytes, mode);
@@ -66,9 +67,9 @@ TEST_F(Kfload, LoadsTheFilesFirstGlyphsIntoTheNamedCodesWhateverTheFourthWord) {
     ASSERT_EQ(Run(args), 0);
     const Adapter& a = sm().adapter();
     for (int code = 128; code < 192; ++code)
-      for (int line = 0; line < 16; ++line)
+      for (int line = 0; line < kBytesPerGlyph; ++line)
         ASSERT_EQ(GlyphByte(a, kBlock1, code, line),
-                  static_cast<std::uint8_t>(font_[(code - 128) * 16 + line]));
+                  static_cast<std::uint8_t>(font_[(code - 128) * kBytesPerGlyph + line]));
     EXPECT_EQ(GlyphByte(a, kBlock1, 127, 0), 0xA5);
     EXPECT_EQ(GlyphByte(a, kBlock1, 192, 0), 0xA5);
     EXPECT_EQ(GlyphByte(a, kBlock1, 128, 16), 0xA5);  // the rest of each 32-byte slot stays
@@ -80,7 +81,8 @@ TEST_F(Kfload, LoadsTheFilesFirstGlyphsIntoTheNamedCodesWhateverTheFourthWord) {
 TEST_F(Kfload, NumbersAreCutToTheirLowEightBits) {
   ASSERT_EQ(Run({fontPath_, "321", "$1A"}), 0);
   EXPECT_EQ(GlyphByte(sm().adapter(), kBlock1, 65, 3), static_cast<std::uint8_t>(font_[3]));
-  EXPECT_EQ(GlyphByte(sm().adapter(), kBlock1, 90, 0), static_cast<std::uint8_t>(font_[25 * 16]));
+  EXPECT_EQ(GlyphByte(sm().adapter(), kBlock1, 90, 0),
+            static_cast<std::uint8_t>(font_[25 * kBytesPerGlyph]));
   EXPECT_EQ(GlyphByte(sm().adapter(), kBlock1, 91, 0), 0xA5);
 }
 
@@ -88,7 +90,7 @@ TEST_F(Kfload, ALongerFileLoadsItsFirst4096Bytes) {
   const std::string path = Write("long.fnt", font_ + std::string(904, 'z'));
   ASSERT_EQ(Run({path, "0", "255"}), 0);
   EXPECT_EQ(GlyphByte(sm().adapter(), kBlock1, 254, 15),
-            static_cast<std::uint8_t>(font_[254 * 16 + 15]));
+            static_cast<std::uint8_t>(font_[254 * kBytesPerGlyph + 15]));
 }
 
 TEST_F(Kfload, WrongArgumentCountShowsTheUsageText) {

@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/text_screen.h"
 #include "platform/machine/machine.h"
 
 namespace kf {
-
-inline constexpr std::size_t kFontFileBytes = 4096;
 
 void KfloadMain(Machine& machine, const std::vector<std::string>& args);
 
