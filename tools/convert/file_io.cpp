@@ -1,0 +1,172 @@
+// Reading whole font files, gzip through zlib, and the replace-by-rename save.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "tools/convert/font_codecs.h"
+
+namespace kf::fonts {
+namespace {
+
+constexpr std::uint8_t kGzipMagic[] = {0x1F, 0x8B};
+constexpr int kGzipWindowBits = 15 + 16;  // zlib's way of asking for the gzip wrapper
+constexpr std::size_t kChunk = 64 * 1024;
+constexpr mode_t kNewFileMode = 0666;
+
+FontError FailErrno(const std::string& doing) { return Fail(doing + ": " + std::strerror(errno)); }
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+FontError ReadAll(int fd, std::vector<std::uint8_t>& out) {
+  out.clear();
+  std::uint8_t chunk[kChunk];
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return FailErrno("cannot read it");
+    if (got == 0) return {};
+    if (out.size() + static_cast<std::size_t>(got) > kMaxFontFileBytes)
+      return Fail("it is larger than any font (more than 64 MiB)");
+    out.insert(out.end(), chunk, chunk + got);
+  }
+}
+
+bool WriteAll(int fd, Bytes bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+// The path a save replaces: an existing link's target, so the link stays a link.
+std::string SaveTarget(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_symlink(path, error)) {
+    const auto target = std::filesystem::canonical(path, error);
+    if (!error) return target.string();
+  }
+  return path;
+}
+
+mode_t ModeForNewFile() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return kNewFileMode & ~mask;
+}
+
+}  // namespace
+
+bool IsGzip(Bytes bytes) {
+  return bytes.size() >= 2 && bytes[0] == kGzipMagic[0] && bytes[1] == kGzipMagic[1];
+}
+
+FontError Gunzip(Bytes bytes, std::vector<std::uint8_t>& out) {
+  out.clear();
+  z_stream stream{};
+  if (inflateInit2(&stream, kGzipWindowBits) != Z_OK) return Fail("zlib cannot start");
+  stream.next_in = const_cast<Bytef*>(bytes.data());
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  std::uint8_t chunk[kChunk];
+  int status = Z_OK;
+  while (status != Z_STREAM_END) {
+    stream.next_out = chunk;
+    stream.avail_out = sizeof chunk;
+    status = inflate(&stream, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END) break;
+    const std::size_t made = sizeof chunk - stream.avail_out;
+    if (out.size() + made > kMaxFontFileBytes) {
+      inflateEnd(&stream);
+      return Fail("it unpacks to more than any font (more than 64 MiB)");
+    }
+    out.insert(out.end(), chunk, chunk + made);
+    if (status == Z_OK && made == 0 && stream.avail_in == 0) status = Z_BUF_ERROR;
+  }
+  inflateEnd(&stream);
+  if (status == Z_STREAM_END) return {};
+  if (status == Z_BUF_ERROR) return Fail("its gzip stream is cut short");
+  return Fail("its gzip stream is damaged");
+}
+
+FontError Gzip(Bytes bytes, std::vector<std::uint8_t>& out) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8,
+                   Z_DEFAULT_STRATEGY) != Z_OK)
+    return Fail("zlib cannot start");
+  out.resize(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 32);
+  stream.next_in = const_cast<Bytef*>(bytes.data());
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return status == Z_STREAM_END ? FontError{} : Fail("zlib could not compress it");
+}
+
+FontError ReadFontFile(const std::string& path, FontFormat format, Font& font) {
+  Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return FailErrno("cannot open it");
+  struct stat st {};
+  if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail("it is a directory");
+  std::vector<std::uint8_t> bytes;
+  if (FontError error = ReadAll(fd.get(), bytes)) return error;
+  if (IsGzip(bytes)) {
+    std::vector<std::uint8_t> unpacked;
+    if (FontError error = Gunzip(bytes, unpacked)) return error;
+    bytes.swap(unpacked);
+  }
+  return DecodeFont(bytes, format, font);
+}
+
+FontError WriteFontFile(const std::string& path, std::span<const std::uint8_t> bytes, bool gzip) {
+  std::vector<std::uint8_t> packed;
+  if (gzip) {
+    if (FontError error = Gzip(bytes, packed)) return error;
+    bytes = packed;
+  }
+  const std::filesystem::path target = SaveTarget(path);
+  struct stat old {};
+  const bool exists = stat(target.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) return Fail("it is a directory");
+  const std::filesystem::path directory =
+      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  std::string temp = (directory / ("." + target.filename().string() + ".kfconvert-XXXXXX"));
+  Descriptor fd(mkstemp(temp.data()));
+  if (fd.get() < 0) return FailErrno("cannot create a file beside it");
+  const mode_t mode = exists ? (old.st_mode & 07777) : ModeForNewFile();
+  bool ok = fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), bytes) && fsync(fd.get()) == 0;
+  const int saved = errno;
+  ok = close(fd.Release()) == 0 && ok;
+  if (ok && rename(temp.c_str(), target.c_str()) != 0) ok = false;
+  if (!ok) {
+    errno = errno != 0 ? errno : saved;
+    FontError error = FailErrno("cannot write it");
+    unlink(temp.c_str());
+    return error;
+  }
+  return {};
+}
+
+}  // namespace kf::fonts

@@ -1,0 +1,110 @@
+// Fonts in the formats people already have (raw font files, PSF, BDF, PCF, PNG sheets, yaff),
+// read into one model and written back out.
+//
+// A `Font` holds 256 or 512 glyphs, 8 pixels wide, at the height the source has (1-32 rows
+// are read; kfont's cell is 16, so callers refuse taller ones with `CheckFitsCell`). Rows are
+// one byte each, bit 7 the leftmost pixel. Besides the glyphs it keeps what a save in the
+// source format needs to leave untouched: a PSF's header and Unicode table byte for byte, a
+// BDF's whole text. `EncodeLikeSource` writes a font back that way; `EncodeFont` writes a new
+// file of a format in kfont's own layout.
+//
+// Every decoder bounds-checks and allocates no more than the input justifies. Failures come
+// back as a `FontError` whose text says what is wrong (without the file name; callers add it).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kf::fonts {
+
+inline constexpr int kGlyphWidth = 8;
+inline constexpr int kCellRows = 16;  // kfont's glyph height
+inline constexpr int kMaxReadRows = 32;
+inline constexpr int kCodes = 256;
+inline constexpr int kDualGlyphs = 512;
+inline constexpr std::size_t kCharSetBytes = kCodes * kCellRows;
+
+// The suite's font file: 256 glyphs of 16 rows in code order.
+using CharSet = std::array<std::uint8_t, kCharSetBytes>;
+
+enum class FontFormat { kRaw, kPsf, kPsf2, kBdf, kPcf, kPng, kYaff };
+
+struct Font {
+  int glyphCount = kCodes;  // 256 or 512
+  int height = kCellRows;   // rows per glyph, 1-32
+  int width = kGlyphWidth;  // pixels per row as the source gives it, 1-8
+  // glyphCount * height bytes: row r of glyph g at g * height + r.
+  std::vector<std::uint8_t> rows;
+  FontFormat source = FontFormat::kRaw;
+
+  // PSF: the header and everything after the glyphs (the Unicode table), as read.
+  std::vector<std::uint8_t> psfHeader;
+  std::vector<std::uint8_t> psfTrailer;
+
+  // BDF, PCF, yaff: the whole text as read (BDF and yaff), the Unicode point or code each of
+  // the 256 codes was taken from (-1 where the font lacks it), and the codes left blank because
+  // the font lacks them or their glyph does not fit 8 pixels.
+  std::string sourceText;
+  std::array<std::int32_t, kCodes> sourceEncoding{};
+  bool unicodeEncoded = true;  // the source's encodings are Unicode points, not codes
+  int ascent = 12;             // rows above the baseline (BDF's FONT_ASCENT)
+  std::vector<int> blankCodes;
+
+  // The glyph rows as read, so a save can tell which glyphs were edited.
+  std::vector<std::uint8_t> rowsAsRead;
+
+  std::uint8_t* Glyph(int g) { return rows.data() + static_cast<std::size_t>(g) * height; }
+  const std::uint8_t* Glyph(int g) const {
+    return rows.data() + static_cast<std::size_t>(g) * height;
+  }
+};
+
+struct FontError {
+  bool failed = false;
+  std::string what;  // e.g. "PSF2 header claims 2147483648 glyphs, more than the file holds"
+  explicit operator bool() const { return failed; }
+};
+
+// The format a file name's ending selects (".psf", ".psfu", ".psf.gz", ".bdf", ".pcf.gz",
+// ".png", ".yaff"; anything else is raw). `*gzip` is set for a name ending in ".gz".
+FontFormat FormatForName(const std::string& name, bool* gzip = nullptr);
+// "raw", "psf", "psf2", "bdf", "pcf", "png", "yaff"; false for any other word.
+bool ParseFormatName(const std::string& word, FontFormat& format);
+const char* FormatName(FontFormat format);
+
+// Decodes a whole file's bytes (already un-gzipped) as `format`.
+FontError DecodeFont(std::span<const std::uint8_t> bytes, FontFormat format, Font& font);
+// Reads `path` (un-gzipping a gzip stream, whatever its name) and decodes it.
+FontError ReadFontFile(const std::string& path, FontFormat format, Font& font);
+
+// Refuses a font kfont's 8 x 16 cell cannot hold, with a message that says so.
+FontError CheckFitsCell(const Font& font);
+// Glyphs 256 * half ... of `font`, centred in the 16-row cell ((16 - h) / 2 blank rows above).
+CharSet ToCharSet(const Font& font, int half = 0);
+// A 256-glyph, 16-row font holding `set`.
+Font FromCharSet(const CharSet& set);
+// A 512-glyph, 16-row font: `lower` as glyphs 0-255, `upper` as 256-511.
+Font DualFont(const CharSet& lower, const CharSet& upper);
+
+// A new file of `format` in kfont's layout: PSF1 and PSF2 with a code page 437 Unicode table
+// on glyphs 0-255, BDF with each code at its Unicode point, and so on. PCF is read only.
+FontError EncodeFont(const Font& font, FontFormat format, std::vector<std::uint8_t>& out);
+// The font in its source format with everything but the glyphs kept as read: a PSF's header
+// and table byte for byte, a BDF's properties and other characters verbatim.
+FontError EncodeLikeSource(const Font& font, std::vector<std::uint8_t>& out);
+
+// Writes `bytes` to `path` through a new file beside it renamed over it, so a failure leaves
+// `path` as it was; `gzip` compresses them first.
+FontError WriteFontFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                        bool gzip = false);
+
+// Code page 437 as Unicode, the control codes as their graphic characters (01h U+263A ...).
+char32_t Cp437ToUnicode(int code);
+// The code for a Unicode point, or -1 when code page 437 has none.
+int UnicodeToCp437(char32_t point);
+
+}  // namespace kf::fonts

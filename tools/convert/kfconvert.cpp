@@ -1,0 +1,167 @@
+#include "tools/convert/kfconvert.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "platform/common/kfont_version.h"
+#include "tools/convert/font_formats.h"
+
+namespace kf {
+namespace {
+
+using fonts::CharSet;
+using fonts::Font;
+using fonts::FontError;
+using fonts::FontFormat;
+
+constexpr int kUsageStatus = 2;
+constexpr int kFailureStatus = 1;
+
+constexpr const char* kUsage =
+    "usage: kfconvert [--from FORMAT] [--to FORMAT] [--half 0|1] INPUT OUTPUT\n"
+    "       kfconvert [--from FORMAT] [--to psf|psf2] --dual LOWER UPPER OUTPUT\n"
+    "formats: raw psf psf2 bdf pcf (read only) png yaff; by default from the name's ending\n"
+    "(.psf .psfu .bdf .pcf .png .yaff, anything else raw; .gz adds gzip)\n";
+
+struct Options {
+  std::optional<FontFormat> from;
+  std::optional<FontFormat> to;
+  int half = 0;
+  bool dual = false;
+  std::vector<std::string> files;
+};
+
+class Failure {
+ public:
+  explicit Failure(std::ostream& err) : err_(err) {}
+  int operator()(const std::string& file, const std::string& what) {
+    err_ << "kfconvert: " << file << ": " << what << "\n";
+    return kFailureStatus;
+  }
+
+ private:
+  std::ostream& err_;
+};
+
+// Parses the command line; an empty optional after printing the reason means a usage error.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::ostream& err) {
+  Options options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool takesValue = arg == "--from" || arg == "--to" || arg == "--half";
+    if (takesValue && i + 1 >= args.size()) {
+      err << "kfconvert: " << arg << " needs a value\n" << kUsage;
+      return std::nullopt;
+    }
+    if (arg == "--from" || arg == "--to") {
+      FontFormat format;
+      if (!fonts::ParseFormatName(args[++i], format)) {
+        err << "kfconvert: unknown format \"" << args[i] << "\"\n" << kUsage;
+        return std::nullopt;
+      }
+      (arg == "--from" ? options.from : options.to) = format;
+    } else if (arg == "--half") {
+      const std::string& value = args[++i];
+      if (value != "0" && value != "1") {
+        err << "kfconvert: --half takes 0 (glyphs 0-255) or 1 (glyphs 256-511)\n";
+        return std::nullopt;
+      }
+      options.half = value == "1" ? 1 : 0;
+    } else if (arg == "--dual") {
+      options.dual = true;
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+      err << "kfconvert: unknown option " << arg << "\n" << kUsage;
+      return std::nullopt;
+    } else {
+      options.files.push_back(arg);
+    }
+  }
+  const std::size_t wanted = options.dual ? 3 : 2;
+  if (options.files.size() != wanted) {
+    err << kUsage;
+    return std::nullopt;
+  }
+  return options;
+}
+
+std::string ListCodes(const std::vector<int>& codes) {
+  std::string text;
+  char hex[8];
+  for (const int code : codes) {
+    std::snprintf(hex, sizeof hex, " 0x%02x", code);
+    text += hex;
+  }
+  return text;
+}
+
+// Reads `path` and takes glyphs 256 * half onwards into the 16-row cell.
+bool ReadCharSet(const std::string& path, const Options& options, int half, CharSet& set,
+                 std::ostream& err) {
+  Failure fail(err);
+  bool gzip = false;
+  const FontFormat format = options.from.value_or(fonts::FormatForName(path, &gzip));
+  Font font;
+  if (FontError error = fonts::ReadFontFile(path, format, font))
+    return fail(path, error.what), false;
+  if (FontError error = fonts::CheckFitsCell(font)) return fail(path, error.what), false;
+  if (half * fonts::kCodes >= font.glyphCount)
+    return fail(path,
+                "it has only " + std::to_string(font.glyphCount) + " glyphs; --half 1 needs 512"),
+           false;
+  if (!font.blankCodes.empty())
+    err << "kfconvert: " << path
+        << ": left blank (not in the font, or wider than 8 pixels):" << ListCodes(font.blankCodes)
+        << "\n";
+  set = fonts::ToCharSet(font, half);
+  return true;
+}
+
+int Write(const std::string& path, const Font& font, FontFormat format, std::ostream& err) {
+  bool gzip = false;
+  fonts::FormatForName(path, &gzip);
+  std::vector<std::uint8_t> bytes;
+  FontError error = fonts::EncodeFont(font, format, bytes);
+  if (!error) error = fonts::WriteFontFile(path, bytes, gzip);
+  if (error) return Failure(err)(path, error.what);
+  return 0;
+}
+
+int Convert(const Options& options, std::ostream& err) {
+  const std::string& output = options.files[1];
+  const FontFormat to = options.to.value_or(fonts::FormatForName(output));
+  if (to == FontFormat::kPcf)
+    return Failure(err)(output, "PCF fonts are read only; write BDF and compile it with bdftopcf");
+  CharSet set;
+  if (!ReadCharSet(options.files[0], options, options.half, set, err)) return kFailureStatus;
+  return Write(output, fonts::FromCharSet(set), to, err);
+}
+
+int MakeDual(const Options& options, std::ostream& err) {
+  const std::string& output = options.files[2];
+  const FontFormat to = options.to.value_or(FontFormat::kPsf);
+  if (to != FontFormat::kPsf && to != FontFormat::kPsf2)
+    return Failure(err)(output, "a dual font is a PSF font (--to psf or --to psf2)");
+  CharSet lower;
+  CharSet upper;
+  if (!ReadCharSet(options.files[0], options, options.half, lower, err)) return kFailureStatus;
+  if (!ReadCharSet(options.files[1], options, options.half, upper, err)) return kFailureStatus;
+  return Write(output, fonts::DualFont(lower, upper), to, err);
+}
+
+}  // namespace
+
+int RunKfconvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && args[0] == "--version") {
+    out << "kfconvert " << kKfontVersion << "\n";
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--help") {
+    out << kUsage;
+    return 0;
+  }
+  const std::optional<Options> options = ParseOptions(args, err);
+  if (!options) return kUsageStatus;
+  return options->dual ? MakeDual(*options, err) : Convert(*options, err);
+}
+
+}  // namespace kf
