@@ -28,27 +28,24 @@ bool AskText(DrawKits& kits, const std::string& prompt, std::uint8_t width, std:
   return lastFieldKey != kFieldKeyEscape;
 }
 
-// The font's bytes under `name`, in the format of `origin`.
+// Writes the font under `name` in the format of `origin`; `saved` then describes the file.
 bool WriteFont(const DrawState& state, const std::string& name, const FontOrigin& origin,
-               std::vector<std::uint8_t>& unpacked, std::string& reason) {
-  FontOrigin plain = origin;
-  plain.gzipped = false;
-  if (!EncodeFont(state.font, plain, unpacked, reason)) return false;
-  std::vector<std::uint8_t> bytes;
-  if (origin.gzipped && !Gzip(unpacked, origin.gzipHeader, bytes, reason)) return false;
-  return WriteFileBytes(name, origin.gzipped ? bytes : unpacked, reason);
-}
-
-bool SameFamily(FontFormat a, FontFormat b) {
-  auto isPsf = [](FontFormat f) { return f == FontFormat::kPsf1 || f == FontFormat::kPsf2; };
-  return a == b || (isPsf(a) && isPsf(b));
+               FontOrigin& saved, std::string& reason) {
+  std::vector<std::uint8_t> data, packed;
+  if (!EncodeDrawFont(state.font, origin, data, saved, reason)) return false;
+  if (origin.gzipped && !Gzip(data, origin.gzipHeader, packed, reason)) return false;
+  return WriteFileBytes(name, origin.gzipped ? packed : data, reason);
 }
 
 // A new name keeps the font's format and what the file held beside the glyphs, unless its
-// ending names another format.
-FontOrigin OriginForSaveAs(const FontOrigin& current, const std::string& name) {
-  const FontOrigin named = OriginForName(name);
-  if (!SameFamily(named.format, current.format)) return named;
+// ending names another format; PSF1 and PSF2 are one format here.
+FontOrigin OriginForSaveAs(const FontOrigin& current, const GlyphFont& font,
+                           const std::string& name) {
+  FontOrigin named = OriginForName(name, font.shape);
+  auto family = [](fonts::FontFormat format) {
+    return format == fonts::FontFormat::kPsf2 ? fonts::FontFormat::kPsf : format;
+  };
+  if (family(named.Format()) != family(current.Format())) return named;
   FontOrigin kept = current;
   if (kept.gzipped != named.gzipped) kept.gzipHeader.clear();
   kept.gzipped = named.gzipped;
@@ -128,19 +125,16 @@ void SaveDrawCommand(DrawKits& kits, DrawState& state, bool askName) {
       ShowNote(kits, state, "Not saved: no file name given");
       return;
     }
-    origin = OriginForSaveAs(state.origin, name);
+    origin = OriginForSaveAs(state.origin, state.font, name);
   }
-  std::vector<std::uint8_t> unpacked;
+  FontOrigin saved;
   std::string reason;
-  if (!WriteFont(state, name, origin, unpacked, reason)) {
+  if (!WriteFont(state, name, origin, saved, reason)) {
     RefusalBeep(kits);
     ShowNote(kits, state, "Could not save " + name + ": " + reason);
     return;
   }
-  // The file as now written is what later saves patch.
-  origin.data = std::move(unpacked);
-  origin.asRead = state.font;
-  state.origin = std::move(origin);
+  state.origin = std::move(saved);
   state.fileName = name;
   state.history.MarkSaved();
   DrawStatusLine(kits, state);
@@ -158,7 +152,7 @@ void OpenFontCommand(DrawKits& kits, DrawState& state) {
   GlyphFont font;
   FontOrigin origin;
   std::string reason;
-  switch (OpenFont(name, 0, font, origin, reason)) {
+  switch (OpenDrawFont(name, 0, font, origin, reason)) {
     case OpenResult::kMissing:
       RefusalBeep(kits);
       ShowNote(kits, state, "Not opened: " + name + ": no such file");

@@ -60,7 +60,7 @@ bool PrepareDrawStart(const std::vector<std::string>& args, DrawStart& start, st
   start.font.shape = {start.height, kDrawMaxWidth};
   if (start.fileName.empty()) return true;
   std::string reason;
-  switch (OpenFont(start.fileName, start.half, start.font, start.origin, reason)) {
+  switch (OpenDrawFont(start.fileName, start.half, start.font, start.origin, reason)) {
     case OpenResult::kOpened:
       start.fileExists = true;
       return true;
@@ -69,7 +69,7 @@ bool PrepareDrawStart(const std::vector<std::string>& args, DrawStart& start, st
         error = start.fileName + ": no such file, and a new font has no second half";
         return false;
       }
-      start.origin = OriginForName(start.fileName);
+      start.origin = OriginForName(start.fileName, start.font.shape);
       return true;
     case OpenResult::kRefused:
       break;

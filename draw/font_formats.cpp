@@ -11,18 +11,10 @@
 namespace kf {
 namespace {
 
-// Far beyond any font of 256 glyphs; a bigger file is not one to edit here.
-constexpr std::size_t kMaxFontFileBytes = 16u << 20;
+using fonts::FontFormat;
 
-bool EndsWith(const std::string& name, std::string_view ending) {
-  if (name.size() < ending.size()) return false;
-  for (std::size_t i = 0; i < ending.size(); ++i) {
-    char c = name[name.size() - ending.size() + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != ending[i]) return false;
-  }
-  return true;
-}
+// Far beyond any font of 512 glyphs; a bigger file is not one to edit here.
+constexpr std::size_t kMaxFontFileBytes = 16u << 20;
 
 enum class FileRead { kRead, kMissing, kFailed };
 
@@ -60,37 +52,50 @@ bool StartsWith(const std::vector<std::uint8_t>& data, std::string_view magic) {
   return data.size() >= magic.size() && std::memcmp(data.data(), magic.data(), magic.size()) == 0;
 }
 
-bool ReadByContent(const std::vector<std::uint8_t>& data, int half, GlyphFont& font,
-                   FontOrigin& origin, std::string& error) {
-  if (StartsWith(data, "\x36\x04") || StartsWith(data, "\x72\xb5\x4a\x86"))
-    return ReadPsfFont(data, half, font, origin.format, error);
-  if (half != 0) {
-    error = "only a PSF font has a second half";
-    return false;
-  }
-  if (StartsWith(data, "STARTFONT")) {
-    origin.format = FontFormat::kBdf;
-    return ReadBdfFont(data, font, error);
-  }
-  origin.format = FontFormat::kRaw;
-  return ReadRawFont(data, font, error);
+// The name's ending decides, except that a file whose name says nothing (a raw font by
+// default) but whose bytes plainly are another format is read as that format.
+FontFormat FormatOf(const std::string& name, const std::vector<std::uint8_t>& data) {
+  const FontFormat named = fonts::FormatForName(name);
+  if (named != FontFormat::kRaw) return named;
+  if (StartsWith(data, "\x72\xb5\x4a\x86")) return FontFormat::kPsf2;
+  if (StartsWith(data, "STARTFONT")) return FontFormat::kBdf;
+  if (StartsWith(data, "\x01" "fcp")) return FontFormat::kPcf;
+  if (StartsWith(data, "\x89PNG\r\n\x1a\n")) return FontFormat::kPng;
+  // A PSF1's magic is only two bytes, which a raw font may start with too.
+  if (StartsWith(data, "\x36\x04") && data.size() % fonts::kCodes != 0) return FontFormat::kPsf;
+  return FontFormat::kRaw;
+}
+
+// Glyph `code` of the edited half as kfdraw holds it.
+Glyph GlyphOf(const fonts::Font& font, int half, int code, GlyphShape shape) {
+  Glyph glyph{};
+  const std::uint8_t* rows = font.Glyph(half * fonts::kCodes + code);
+  for (int row = 0; row < shape.height; ++row) glyph[row] = rows[row];
+  return Trimmed(glyph, shape);
+}
+
+fonts::Font BlankFont(FontFormat format, GlyphShape shape) {
+  fonts::Font font;
+  font.glyphCount = fonts::kCodes;
+  font.height = shape.height;
+  font.width = shape.width;
+  font.rows.assign(static_cast<std::size_t>(fonts::kCodes * shape.height), 0);
+  font.rowsAsRead = font.rows;
+  font.source = format;
+  font.ascent = shape.height - shape.height / 4;
+  return font;
 }
 
 }  // namespace
 
-FontOrigin OriginForName(const std::string& name) {
+FontOrigin OriginForName(const std::string& name, GlyphShape shape) {
   FontOrigin origin;
-  origin.gzipped = EndsWith(name, ".gz");
-  const std::string bare = origin.gzipped ? name.substr(0, name.size() - 3) : name;
-  if (EndsWith(bare, ".psf") || EndsWith(bare, ".psfu"))
-    origin.format = FontFormat::kPsf1;
-  else if (EndsWith(bare, ".bdf"))
-    origin.format = FontFormat::kBdf;
+  origin.source = BlankFont(fonts::FormatForName(name, &origin.gzipped), shape);
   return origin;
 }
 
-OpenResult OpenFont(const std::string& name, int half, GlyphFont& font, FontOrigin& origin,
-                    std::string& error) {
+OpenResult OpenDrawFont(const std::string& name, int half, GlyphFont& font, FontOrigin& origin,
+                        std::string& error) {
   std::vector<std::uint8_t> data;
   switch (ReadWholeFile(name, data, error)) {
     case FileRead::kMissing:
@@ -102,72 +107,57 @@ OpenResult OpenFont(const std::string& name, int half, GlyphFont& font, FontOrig
   }
   FontOrigin read;
   read.half = half;
+  read.onDisk = true;
   if (IsGzip(data)) {
     read.gzipped = true;
-    std::vector<std::uint8_t> packed = std::move(data);
+    const std::vector<std::uint8_t> packed = std::move(data);
     if (!Gunzip(packed, data, read.gzipHeader, error)) return OpenResult::kRefused;
   }
+  fonts::FontError failure = fonts::DecodeFont(data, FormatOf(name, data), read.source);
+  if (!failure) failure = fonts::CheckFitsCell(read.source);
+  if (failure) {
+    error = failure.what;
+    return OpenResult::kRefused;
+  }
+  if (half >= read.source.glyphCount / fonts::kCodes) {
+    error = "it has " + std::to_string(read.source.glyphCount) + " glyphs, no half " +
+            std::to_string(half);
+    return OpenResult::kRefused;
+  }
   GlyphFont glyphs;
-  if (!ReadByContent(data, half, glyphs, read, error)) return OpenResult::kRefused;
-  read.data = std::move(data);
-  read.asRead = glyphs;
+  glyphs.shape = {read.source.height, read.source.width};
+  for (int code = 0; code < kDrawGlyphCount; ++code)
+    glyphs.glyphs[code] = GlyphOf(read.source, half, code, glyphs.shape);
   font = glyphs;
   origin = std::move(read);
   return OpenResult::kOpened;
 }
 
-bool EncodeFont(const GlyphFont& font, const FontOrigin& origin, std::vector<std::uint8_t>& bytes,
-                std::string& error) {
-  std::vector<std::uint8_t> data;
-  switch (origin.format) {
-    case FontFormat::kRaw:
-      data = WriteRawFont(font);
-      break;
-    case FontFormat::kPsf1:
-    case FontFormat::kPsf2:
-      if (origin.data.empty())
-        data = WriteNewPsfFont(font);
-      else if (!PatchPsfFont(font, origin, data, error))
-        return false;
-      break;
-    case FontFormat::kBdf:
-      if (origin.data.empty())
-        data = WriteNewBdfFont(font);
-      else if (!PatchBdfFont(font, origin, data, error))
-        return false;
-      break;
+bool EncodeDrawFont(const GlyphFont& font, const FontOrigin& origin,
+                    std::vector<std::uint8_t>& data, FontOrigin& saved, std::string& error) {
+  fonts::Font out = origin.source;
+  const std::uint8_t pixels = RowMask(font.shape.width);
+  for (int code = 0; code < kDrawGlyphCount; ++code) {
+    // An unchanged glyph keeps its bytes, padding bits and all.
+    if (GlyphOf(out, origin.half, code, font.shape) == font.glyphs[code]) continue;
+    std::uint8_t* rows = out.Glyph(origin.half * fonts::kCodes + code);
+    for (int row = 0; row < font.shape.height; ++row)
+      rows[row] = static_cast<std::uint8_t>((rows[row] & ~pixels) | font.glyphs[code][row]);
   }
-  if (!origin.gzipped) {
-    bytes = std::move(data);
-    return true;
-  }
-  return Gzip(data, origin.gzipHeader, bytes, error);
-}
-
-// 256 glyphs of h bytes each, h from 1 to 16.
-bool ReadRawFont(const std::vector<std::uint8_t>& data, GlyphFont& font, std::string& error) {
-  const std::size_t size = data.size();
-  if (size == 0 || size % kDrawGlyphCount != 0 || size / kDrawGlyphCount > kDrawMaxHeight) {
-    error = "not a font: a raw font is 256 glyphs of 1 to 16 bytes (256 to 4096 bytes), this "
-            "file has " +
-            std::to_string(size);
+  const fonts::FontError failure = origin.onDisk ? fonts::EncodeLikeSource(out, data)
+                                                 : fonts::EncodeFont(out, out.source, data);
+  if (failure) {
+    error = failure.what;
     return false;
   }
-  const int height = static_cast<int>(size / kDrawGlyphCount);
-  font = GlyphFont{};
-  font.shape = {height, kDrawMaxWidth};
-  for (int code = 0; code < kDrawGlyphCount; ++code)
-    for (int row = 0; row < height; ++row)
-      font.glyphs[code][row] = data[static_cast<std::size_t>(code * height + row)];
+  // What later saves compare with and keep: the file as it will be.
+  saved = origin;
+  saved.onDisk = true;
+  if (fonts::DecodeFont(data, out.source, saved.source)) {
+    out.rowsAsRead = out.rows;
+    saved.source = std::move(out);
+  }
   return true;
-}
-
-std::vector<std::uint8_t> WriteRawFont(const GlyphFont& font) {
-  std::vector<std::uint8_t> data;
-  data.reserve(static_cast<std::size_t>(kDrawGlyphCount * font.shape.height));
-  for (const Glyph& glyph : font.glyphs)
-    data.insert(data.end(), glyph.begin(), glyph.begin() + font.shape.height);
-  return data;
 }
 
 }  // namespace kf

@@ -1,6 +1,7 @@
-// Opening and saving the fonts kfdraw edits. Opening keeps the file's own bytes beside the
-// glyphs, so that saving changes only the glyphs that were edited: a PSF's other half, its
-// Unicode table and header, a BDF's other characters and properties stay as they were.
+// Opening and saving the fonts kfdraw edits, through kfconvert's format library. Opening keeps
+// the file's own font beside the 256 glyphs being edited, so that a save changes only the
+// glyphs that were edited: a PSF's other half, Unicode table and header, a BDF's other
+// characters and properties stay as they were; a gzipped file keeps its gzip header.
 #pragma once
 
 #include <cstdint>
@@ -8,54 +9,38 @@
 #include <vector>
 
 #include "draw/glyph_font.h"
+#include "tools/convert/font_formats.h"
 
 namespace kf {
 
-enum class FontFormat { kRaw, kPsf1, kPsf2, kBdf };
-
 struct FontOrigin {
-  FontFormat format = FontFormat::kRaw;
+  // The whole font as read (both halves of a PSF of 512), or a blank one of the format for a
+  // font that is not on the disk yet.
+  fonts::Font source;
+  bool onDisk = false;  // saved like the source, everything but the edited glyphs as read
   bool gzipped = false;
-  int half = 0;  // which 256 glyphs of a 512-glyph PSF
-  // The file as read, unpacked; empty for a font that is not on the disk yet.
-  std::vector<std::uint8_t> data;
-  // The gzip member's header as read, written again on save.
-  std::vector<std::uint8_t> gzipHeader;
-  // The glyphs as read: a glyph still equal to its first form is written back as it was.
-  GlyphFont asRead;
+  std::vector<std::uint8_t> gzipHeader;  // as read, written again on save
+  int half = 0;                          // which 256 glyphs of a 512-glyph PSF
+  fonts::FontFormat Format() const { return source.source; }
 };
 
-// The format a file name's ending names (.psf, .psfu, .bdf, any of them with .gz; anything
-// else is a raw file).
-FontOrigin OriginForName(const std::string& name);
+// A font not on the disk yet, in the format `name`'s ending names (anything unknown is raw).
+FontOrigin OriginForName(const std::string& name, GlyphShape shape);
 
 enum class OpenResult { kOpened, kMissing, kRefused };
 
-// Reads `name`; kMissing when there is no such file (nothing else is wrong), kRefused with
-// the reason in `error` for a file that cannot be read or is no font kfdraw can edit.
-OpenResult OpenFont(const std::string& name, int half, GlyphFont& font, FontOrigin& origin,
-                    std::string& error);
+// Reads `name`; kMissing when there is no such file, kRefused with the reason in `error` for
+// a file that cannot be read or is no font kfdraw can edit (taller than 16, wider than 8).
+OpenResult OpenDrawFont(const std::string& name, int half, GlyphFont& font, FontOrigin& origin,
+                        std::string& error);
 
-// The bytes of the file that holds `font` in the origin's format.
-bool EncodeFont(const GlyphFont& font, const FontOrigin& origin, std::vector<std::uint8_t>& bytes,
-                std::string& error);
+// The file's bytes for `font` in the origin's format, unpacked; `saved` takes the origin that
+// describes the file once they are written, for the saves after it.
+bool EncodeDrawFont(const GlyphFont& font, const FontOrigin& origin,
+                    std::vector<std::uint8_t>& data, FontOrigin& saved, std::string& error);
 
-// Each format's own reading and writing, on unpacked bytes.
-bool ReadRawFont(const std::vector<std::uint8_t>& data, GlyphFont& font, std::string& error);
-bool ReadPsfFont(const std::vector<std::uint8_t>& data, int half, GlyphFont& font,
-                 FontFormat& format, std::string& error);
-bool ReadBdfFont(const std::vector<std::uint8_t>& data, GlyphFont& font, std::string& error);
-std::vector<std::uint8_t> WriteRawFont(const GlyphFont& font);
-std::vector<std::uint8_t> WriteNewPsfFont(const GlyphFont& font);
-// Patches the glyphs into the PSF as read.
-bool PatchPsfFont(const GlyphFont& font, const FontOrigin& origin, std::vector<std::uint8_t>& out,
-                  std::string& error);
-std::vector<std::uint8_t> WriteNewBdfFont(const GlyphFont& font);
-// Rewrites only the characters whose glyphs changed; adds those the file did not have.
-bool PatchBdfFont(const GlyphFont& font, const FontOrigin& origin, std::vector<std::uint8_t>& out,
-                  std::string& error);
-
-// gzip: the unpacked bytes and the member's header; and packing again behind a header.
+// gzip: the unpacked bytes and the member's header; and packing again behind a header (a
+// plain one when `header` is empty).
 bool IsGzip(const std::vector<std::uint8_t>& data);
 bool Gunzip(const std::vector<std::uint8_t>& packed, std::vector<std::uint8_t>& data,
             std::vector<std::uint8_t>& header, std::string& error);

@@ -234,7 +234,7 @@ TEST(Kfdraw, SavesTheFormatItReadAndSaysWhyASaveFailed) {
   const std::string named = dir.File("new.psf");
   asked.Run("<Space> s " + named + " <Enter> <Space> <Space> u", {});
   EXPECT_EQ(drawState.fileName, named) << "with no name, the first save asks for one";
-  ASSERT_EQ(test::ReadBytes(named).substr(0, 4), std::string("\x36\x04\x00\x10", 4));
+  ASSERT_EQ(test::ReadBytes(named).substr(0, 4), std::string("\x36\x04\x02\x10", 4));
   EXPECT_EQ(asked.Row(1).back(), '*') << "undone past the save";
 }
 
@@ -248,8 +248,8 @@ TEST(Kfdraw, AMissingFileStartsABlankFontOfTheHeightGiven) {
   GlyphFont font;
   FontOrigin origin;
   std::string error;
-  ASSERT_EQ(OpenFont(path, 0, font, origin, error), OpenResult::kOpened) << error;
-  EXPECT_EQ(origin.format, FontFormat::kBdf);
+  ASSERT_EQ(OpenDrawFont(path, 0, font, origin, error), OpenResult::kOpened) << error;
+  EXPECT_EQ(origin.Format(), fonts::FontFormat::kBdf);
   EXPECT_EQ(font.glyphs[32][9], 0x80);
 }
 
@@ -286,7 +286,7 @@ TEST(Kfdraw, AFileThatIsNoFontEndsItBeforeTheScreenIsTouched) {
     std::string message;
   };
   const Case cases[] = {
-      {{path}, kDrawRefusedStatus, "kfdraw: " + path + ": not a font"},
+      {{path}, kDrawRefusedStatus, "kfdraw: " + path + ": its 100 bytes are not 256 glyphs"},
       {{"--height", "17"}, kDrawUsageStatus, "kfdraw: --height takes 1 to 16 rows, not 17"},
       {{"--half", "1", dir.File("new.psf")}, kDrawRefusedStatus, "kfdraw: " + dir.File("new.psf")},
       {{"--bold"}, kDrawUsageStatus, "kfdraw: unknown option --bold; usage: kfdraw"},
