@@ -5,7 +5,8 @@
 #include "draw/kfdraw.h"
 #include "editor/editor.h"
 #include "editor/fields/fields.h"
-#include "editor/font_file_io.h"
+#include "editor/safe_save.h"
+#include "platform/dos/dos_file.h"
 
 namespace kf {
 namespace {
@@ -34,7 +35,7 @@ bool WriteFont(const DrawState& state, const std::string& name, const FontOrigin
   std::vector<std::uint8_t> data, packed;
   if (!EncodeDrawFont(state.font, origin, data, saved, reason)) return false;
   if (origin.gzipped && !Gzip(data, origin.gzipHeader, packed, reason)) return false;
-  return WriteFileBytes(name, origin.gzipped ? packed : data, reason);
+  return SaveFileSafely(name, origin.gzipped ? packed : data, reason) == kDosOk;
 }
 
 // A new name keeps the font's format and what the file held beside the glyphs, unless its

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "draw/transforms.h"
+#include "editor/exit_cleanup.h"
 #include "editor/fields/fields.h"
 #include "platform/dos/dos.h"
 
@@ -19,23 +20,33 @@ constexpr std::uint8_t kKeyRedo = 18;  // Ctrl-R
 constexpr std::uint8_t kKeySpace = ' ';
 constexpr std::uint8_t kFieldForegroundColour = 7, kFieldBackgroundColour = 1;
 
-// The whole card as found, given back on every way out (an end, Ctrl-Break, a run-time
-// error, a key script that runs out, a closed terminal all unwind through here).
+// The whole card as found, given back on every way out: an end, Ctrl-Break, a run-time
+// error, a key script that runs out and a closed terminal all unwind through the destructor,
+// and a signal that ends the program puts it back from its handler.
 class CardKeeper {
  public:
   explicit CardKeeper(Adapter& adapter)
-      : adapter_(adapter), saved_(std::make_unique<AdapterState>(adapter.State())) {}
-  ~CardKeeper() {
-    const std::uint32_t generation = adapter_.State().generation;
-    adapter_.State() = *saved_;
-    adapter_.State().generation = generation + 1;  // a viewer must redraw
-  }
+      : state_(adapter.State()),
+        saved_(std::make_unique<AdapterState>(adapter.State())),
+        onSignal_(PutBackOnSignal, this) {}
+  ~CardKeeper() { PutBack(); }
   CardKeeper(const CardKeeper&) = delete;
   CardKeeper& operator=(const CardKeeper&) = delete;
 
  private:
-  Adapter& adapter_;
+  // Plain stores into the mapped card, so a signal handler may make them.
+  void PutBack() {
+    const std::uint32_t generation = state_.generation;
+    auto* to = reinterpret_cast<unsigned char*>(&state_);
+    const auto* from = reinterpret_cast<const unsigned char*>(saved_.get());
+    for (std::size_t i = 0; i < sizeof(AdapterState); ++i) to[i] = from[i];
+    state_.generation = generation + 1;  // a viewer must redraw
+  }
+  static void PutBackOnSignal(void* self) { static_cast<CardKeeper*>(self)->PutBack(); }
+
+  AdapterState& state_;
   std::unique_ptr<AdapterState> saved_;
+  OnSignalExit onSignal_;  // last, so it is registered only once the copy is whole
 };
 
 // One whole key event or mouse report; Ctrl-Break ends the program as the kit's key read does.

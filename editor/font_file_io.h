@@ -1,10 +1,7 @@
 // Reading and writing font files, with the outcome for the editor to report. Writing never
-// harms the file it replaces: the new bytes go to a file beside it, which takes its place only
-// once all of them are on the disk.
+// harms the file it replaces (see SaveFileSafely).
 #pragma once
 
-#include <cstdint>
-#include <span>
 #include <string>
 
 #include "editor/editor.h"
@@ -20,9 +17,5 @@ FontReadResult ReadFontFile(const std::string& name, CharSet& set);
 // Writes the 4096 bytes of `set`; on failure returns false and says why in `reason`. An empty
 // name writes standard output, unless that is a terminal.
 bool WriteFontFile(const std::string& name, const CharSet& set, std::string& reason);
-
-// The same save for any bytes (kfdraw's fonts of every format).
-bool WriteFileBytes(const std::string& name, std::span<const std::uint8_t> bytes,
-                    std::string& reason);
 
 }  // namespace kf

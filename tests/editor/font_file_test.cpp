@@ -138,21 +138,22 @@ TEST_F(FontFileTest, AFailedSaveGetsItsLineAndKeepsTheOldFileAndTheSet) {
   chmod("readonly.fnt", 0444);
   std::filesystem::create_directory("adir");
   struct Case {
-    std::string name, reason;
+    std::string name, shownName, reason;
   };
+  // The name gives way in its middle so that the whole line fits the row.
   const Case cases[] = {
-      {"readonly.fnt", "the file is read-only"},
-      {"nodir/x.fnt", "path not found"},
-      {"adir", "access denied"},
-      {"/dev/full", "disk full"},
+      {"readonly.fnt", "re....fnt", "it is read-only"},
+      {"nodir/x.fnt", "no...x.fnt", "path not found"},
+      {"adir", "adir", "access denied"},
+      {"/dev/full", "/dev/full", "disk full"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedMachine waiting;
     Keys(waiting, " S" + c.name + "<Enter>");
     Run(waiting);
-    EXPECT_EQ(Row(waiting, 25), ErrorLine("Font file " + c.name + " could not be saved: " +
-                                          c.reason + "; Press any key..."));
+    EXPECT_EQ(Row(waiting, 25), "ERROR! Font file " + c.shownName +
+                                    " could not be saved: " + c.reason + "; Press any key...");
 
     ScriptedMachine sm;
     Keys(sm, " S" + c.name + "<Enter>x");
@@ -299,6 +300,30 @@ TEST_F(FontFileTest, TheEmptyNameUsesStandardInputAndOutputUnlessTheyAreTheTermi
   EXPECT_EQ(Row(load, 25), "ERROR! Font file  not found; Press any key...");
   EXPECT_EQ(Row(save, 25),
             "ERROR! Font file  could not be saved: it is the terminal; Press any key...");
+}
+
+// The could-not-be-saved line gives way in the middle of the name, then of the reason, so the
+// instruction at its end is always on the screen.
+TEST_F(FontFileTest, TheCouldNotBeSavedLineAlwaysEndsWithItsInstruction) {
+  ScriptedMachine longName;
+  Keys(longName, "Sa-long-directory-name/and-another-one/my-font.fnt<Enter>");
+  Run(longName);
+  EXPECT_EQ(Row(longName, 25),
+            "ERROR! Font file a-...t.fnt could not be saved: path not found; Press any key...");
+
+  // A terminal named by its path: both the name and the reason are too long to fit whole.
+  int master = -1;
+  const int terminal = OpenTerminal(master);
+  if (terminal < 0) GTEST_SKIP() << "no pseudo-terminal";
+  const std::string name = ptsname(master);  // /dev/pts/N
+  ScriptedMachine sm;
+  Keys(sm, "S" + name + "<Enter>");
+  Run(sm);
+  close(terminal);
+  close(master);
+  const std::string shownName = "/d..." + name.substr(name.size() - 4);
+  EXPECT_EQ(Row(sm, 25), "ERROR! Font file " + shownName +
+                             " could not be saved: it i...terminal; Press any key...");
 }
 
 }  // namespace
