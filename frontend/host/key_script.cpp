@@ -29,51 +29,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<KeyEvent> NamedKey(std::string_view name) {
-  struct Named {
-    std::string_view name;
-    KeyEvent event;
-  };
-  static const Named kNamed[] = {
-      {"Up", KeyEvent::Extended(kScanUp)},
-      {"Down", KeyEvent::Extended(kScanDown)},
-      {"Left", KeyEvent::Extended(kScanLeft)},
-      {"Right", KeyEvent::Extended(kScanRight)},
-      {"PgUp", KeyEvent::Extended(kScanPgUp)},
-      {"PgDn", KeyEvent::Extended(kScanPgDn)},
-      {"Home", KeyEvent::Extended(kScanHome)},
-      {"End", KeyEvent::Extended(kScanEnd)},
-      {"Ins", KeyEvent::Extended(kScanIns)},
-      {"Del", KeyEvent::Extended(kScanDel)},
-      {"Esc", CharKey(kCharEscape)},
-      {"Enter", CharKey(kCharEnter)},
-      {"Tab", CharKey(kCharTab)},
-      {"Backspace", CharKey(kCharBackspace)},
-      {"Space", CharKey(kCharSpace)},
-      {"Ctrl-C", KeyEvent::Break()},
-      {"Ctrl-R", CharKey(kCtrlR)},
-      {"Shift-Up", KeyEvent::ShiftExtended(kScanUp)},
-      {"Shift-Down", KeyEvent::ShiftExtended(kScanDown)},
-      {"Shift-Left", KeyEvent::ShiftExtended(kScanLeft)},
-      {"Shift-Right", KeyEvent::ShiftExtended(kScanRight)},
-  };
-  for (const Named& named : kNamed)
-    if (EqualsIgnoringCase(name, named.name)) return named.event;
-  if (name.size() == 5 && EqualsIgnoringCase(name.substr(0, 4), "Alt-")) {
-    const char letter = name[4];
-    if ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) return AltKey(letter);
-  }
-  if ((name.size() == 2 || name.size() == 3) && (name[0] == 'F' || name[0] == 'f')) {
-    int number = 0;
-    for (char digit : name.substr(1)) {
-      if (digit < '0' || digit > '9') return std::nullopt;
-      number = number * 10 + (digit - '0');
-    }
-    if (number >= 1 && number <= 10 && name[1] != '0') return FunctionKey(number);
-  }
-  return std::nullopt;
-}
-
 // A screen column or row: 1 to 9999.
 bool CellNumber(std::string_view digits, int& value) {
   constexpr std::size_t kMaxDigits = 4;
@@ -215,6 +170,51 @@ class ScriptParser {
 
 }  // namespace
 
+std::optional<KeyEvent> NamedKey(std::string_view name) {
+  struct Named {
+    std::string_view name;
+    KeyEvent event;
+  };
+  static const Named kNamed[] = {
+      {"Up", KeyEvent::Extended(kScanUp)},
+      {"Down", KeyEvent::Extended(kScanDown)},
+      {"Left", KeyEvent::Extended(kScanLeft)},
+      {"Right", KeyEvent::Extended(kScanRight)},
+      {"PgUp", KeyEvent::Extended(kScanPgUp)},
+      {"PgDn", KeyEvent::Extended(kScanPgDn)},
+      {"Home", KeyEvent::Extended(kScanHome)},
+      {"End", KeyEvent::Extended(kScanEnd)},
+      {"Ins", KeyEvent::Extended(kScanIns)},
+      {"Del", KeyEvent::Extended(kScanDel)},
+      {"Esc", CharKey(kCharEscape)},
+      {"Enter", CharKey(kCharEnter)},
+      {"Tab", CharKey(kCharTab)},
+      {"Backspace", CharKey(kCharBackspace)},
+      {"Space", CharKey(kCharSpace)},
+      {"Ctrl-C", KeyEvent::Break()},
+      {"Ctrl-R", CharKey(kCtrlR)},
+      {"Shift-Up", KeyEvent::ShiftExtended(kScanUp)},
+      {"Shift-Down", KeyEvent::ShiftExtended(kScanDown)},
+      {"Shift-Left", KeyEvent::ShiftExtended(kScanLeft)},
+      {"Shift-Right", KeyEvent::ShiftExtended(kScanRight)},
+  };
+  for (const Named& named : kNamed)
+    if (EqualsIgnoringCase(name, named.name)) return named.event;
+  if (name.size() == 5 && EqualsIgnoringCase(name.substr(0, 4), "Alt-")) {
+    const char letter = name[4];
+    if ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) return AltKey(letter);
+  }
+  if ((name.size() == 2 || name.size() == 3) && (name[0] == 'F' || name[0] == 'f')) {
+    int number = 0;
+    for (char digit : name.substr(1)) {
+      if (digit < '0' || digit > '9') return std::nullopt;
+      number = number * 10 + (digit - '0');
+    }
+    if (number >= 1 && number <= 10 && name[1] != '0') return FunctionKey(number);
+  }
+  return std::nullopt;
+}
+
 bool ParseKeyScript(std::string_view text, std::vector<KeyEvent>& keys, std::string& error) {
   keys.clear();
   return ScriptParser(text, keys).Parse(error);
@@ -240,13 +240,6 @@ bool LoadKeyScript(const std::string& path, std::vector<KeyEvent>& keys, std::st
     return false;
   }
   return true;
-}
-
-KeyEvent ScriptKeyboard::ReadKey() {
-  if (keys_.empty()) throw KeyScriptExhausted{};
-  const KeyEvent key = keys_.front();
-  keys_.pop_front();
-  return key;
 }
 
 }  // namespace kf

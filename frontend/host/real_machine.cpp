@@ -85,9 +85,10 @@ int RunFullScreen(AdapterState& state, int tty, const std::vector<std::string>& 
   }
   FullScreenHost host;
   FullScreenKeyboard keyboard(*session, profile, Adapter(state), std::string(name), host);
-  TerminalSpeaker speaker(tty);
-  speaker.SetBeforePause([&keyboard] { keyboard.Refresh(); });
-  Machine machine{Adapter(state), keyboard, speaker, host};
+  SleepingClock clock;
+  clock.SetBeforeWait([&keyboard] { keyboard.Refresh(); });
+  TerminalSpeaker speaker(tty, clock);
+  Machine machine{Adapter(state), keyboard, speaker, clock, host};
   keyboard.SetBreakFlag(&machine.breakPending);
   keyboard.SetPointerReports(options.pointerReports);
   int status;
@@ -110,11 +111,11 @@ int OpenControllingTerminal() { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CL
 
 void TerminalSpeaker::Tone(unsigned, unsigned ms) {
   if (ttyFd_ >= 0) WriteAll(ttyFd_, "\a");
-  Delay(ms);
+  clock_.Delay(ms);
 }
 
-void TerminalSpeaker::Delay(unsigned ms) {
-  if (beforePause_) beforePause_();
+void SleepingClock::Delay(unsigned ms) {
+  if (beforeWait_) beforeWait_();
   timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
   while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
   }
@@ -174,10 +175,11 @@ int RunOnRealMachine(int argc, char** argv, std::string_view name, const Program
   if (scriptKeys) {
     // A scripted run shows nothing full-screen; the tools still echo their text output.
     const int echoFd = options.fullScreen ? -1 : tty;
-    ScriptKeyboard keyboard(*scriptKeys);
-    TerminalSpeaker speaker(echoFd);
+    ScriptedKeyboard keyboard(ScriptedKeyboard::Typing::kOnDemand, *scriptKeys);
+    SleepingClock clock;
+    TerminalSpeaker speaker(echoFd, clock);
     EchoHost host(echoFd);
-    Machine machine{Adapter(mapped->State()), keyboard, speaker, host};
+    Machine machine{Adapter(mapped->State()), keyboard, speaker, clock, host};
     return RunBound(machine, main, args, name);
   }
   if (options.fullScreen) {
@@ -190,9 +192,10 @@ int RunOnRealMachine(int argc, char** argv, std::string_view name, const Program
     return RunFullScreen(mapped->State(), tty, args, name, main, options);
   }
   NoKeyboard keyboard;
-  TerminalSpeaker speaker(tty);
+  SleepingClock clock;
+  TerminalSpeaker speaker(tty, clock);
   EchoHost host(tty);
-  Machine machine{Adapter(mapped->State()), keyboard, speaker, host};
+  Machine machine{Adapter(mapped->State()), keyboard, speaker, clock, host};
   return RunBound(machine, main, args, name);
 }
 

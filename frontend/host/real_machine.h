@@ -33,18 +33,26 @@ class NoKeyboard : public Keyboard {
   void Flush() override {}
 };
 
-// Rings the terminal's bell for a tone; sleeps for a delay.
+// Waits by sleeping. Before each wait it runs the front end's refresh, so what the program
+// drew is seen while it pauses.
+class SleepingClock : public Clock {
+ public:
+  void Delay(unsigned ms) override;
+  void SetBeforeWait(std::function<void()> beforeWait) { beforeWait_ = std::move(beforeWait); }
+
+ private:
+  std::function<void()> beforeWait_;
+};
+
+// Rings the terminal's bell for a tone and waits out the tone's length on the clock.
 class TerminalSpeaker : public Speaker {
  public:
-  explicit TerminalSpeaker(int ttyFd) : ttyFd_(ttyFd) {}
+  TerminalSpeaker(int ttyFd, Clock& clock) : ttyFd_(ttyFd), clock_(clock) {}
   void Tone(unsigned hz, unsigned ms) override;
-  void Delay(unsigned ms) override;
-  // Runs before every pause, so what the program drew is seen while it waits.
-  void SetBeforePause(std::function<void()> beforePause) { beforePause_ = std::move(beforePause); }
 
  private:
   int ttyFd_;
-  std::function<void()> beforePause_;
+  Clock& clock_;
 };
 
 // The tools' text output appears on the terminal as it is written to the virtual screen;

@@ -23,7 +23,6 @@ constexpr CursorLines kMonoCursor{11, 12};
 }  // namespace
 
 void Crt::Start() {
-  dosBreakChecking_ = false;  // DOS's own checking is off while the kit runs
   startMode_ = GetVideoMode(adapter_);
   screenColumns_ = GetVideoColumns(adapter_);
   if (screenColumns_ < 1 || screenColumns_ > 80) screenColumns_ = 80;

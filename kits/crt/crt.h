@@ -62,7 +62,7 @@ class Crt {
   bool KeyPressed();
 
   void Tone(unsigned hz, unsigned ms) { machine_.speaker.Tone(hz, ms); }
-  void Delay(unsigned ms) { machine_.speaker.Delay(ms); }
+  void Delay(unsigned ms) { machine_.clock.Delay(ms); }
 
   void SelectFont8x8(bool on);
   void NormalCursor();
@@ -89,7 +89,6 @@ class Crt {
   std::uint8_t textAttr_ = kDefaultAttribute;
   int windLeft_ = 1, windTop_ = 1, windRight_ = 80, windBottom_ = 25;
   int pendingScan_ = -1;
-  bool dosBreakChecking_ = false;
 };
 
 }  // namespace kf

@@ -11,7 +11,6 @@
 namespace kf {
 namespace {
 
-constexpr std::size_t kReadBufferBytes = 16 * 1024;
 constexpr mode_t kNewFileMode = 0666;  // less the umask, as every tool creates files
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
@@ -43,7 +42,6 @@ bool DosFile::IsReadOnly(const std::string& name) {
 int DosFile::Open(const std::string& name, DosAccess access) {
   if (IsOpen()) Close();
   name_ = name;
-  bufferAt_ = bufferEnd_ = 0;
   if (name.empty()) {
     fd_ = access == DosAccess::kRead ? STDIN_FILENO : STDOUT_FILENO;
     ownsFd_ = false;
@@ -67,7 +65,6 @@ int DosFile::Open(const std::string& name, DosAccess access) {
 int DosFile::Create(const std::string& name) {
   if (IsOpen()) Close();
   name_ = name;
-  bufferAt_ = bufferEnd_ = 0;
   if (name.empty()) {
     fd_ = STDOUT_FILENO;
     ownsFd_ = false;
@@ -89,21 +86,6 @@ int DosFile::ReadRecord(void* buffer, std::size_t size) {
   const int error = ReadFully(fd_, static_cast<std::uint8_t*>(buffer), size, got);
   if (error != kDosOk) return error;
   return got == size ? kDosOk : kRtlDiskReadError;
-}
-
-int DosFile::ReadByte(std::uint8_t& byte) {
-  if (!IsOpen()) return kRtlFileNotOpen;
-  if (bufferAt_ == bufferEnd_) {
-    buffer_.resize(kReadBufferBytes);
-    std::size_t got = 0;
-    const int error = ReadFully(fd_, buffer_.data(), buffer_.size(), got);
-    if (error != kDosOk) return error;
-    bufferAt_ = 0;
-    bufferEnd_ = got;
-    if (got == 0) return kDosEndOfFile;
-  }
-  byte = buffer_[bufferAt_++];
-  return kDosOk;
 }
 
 int WriteFully(int fd, const void* buffer, std::size_t size) {
@@ -145,9 +127,6 @@ int DosFile::Close() {
   if (ownsFd_ && close(fd_) != 0) result = DosErrorFromErrno(errno);
   fd_ = -1;
   ownsFd_ = false;
-  buffer_.clear();
-  buffer_.shrink_to_fit();
-  bufferAt_ = bufferEnd_ = 0;
   return result;
 }
 

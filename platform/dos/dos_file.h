@@ -6,14 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace kf {
 
 enum class DosAccess { kRead = 0, kWrite = 1, kReadWrite = 2 };
 
 inline constexpr int kDosOk = 0;
-inline constexpr int kDosEndOfFile = -1;
 
 // Every byte to `fd`, or a DOS error number (kRtlDiskWriteError when the disk takes fewer).
 int WriteFully(int fd, const void* buffer, std::size_t size);
@@ -30,8 +28,6 @@ class DosFile {
   int Create(const std::string& name);
   // Exactly `size` bytes, or kRtlDiskReadError when the file holds fewer.
   int ReadRecord(void* buffer, std::size_t size);
-  // The next byte; kDosEndOfFile at the end. Buffered, so memory stays small.
-  int ReadByte(std::uint8_t& byte);
   // Up to `size` bytes in one read; `got` is 0 only at the end.
   int ReadBlock(void* buffer, std::size_t size, std::size_t& got);
   // All `size` bytes, or kRtlDiskWriteError when fewer reach the disk.
@@ -48,9 +44,6 @@ class DosFile {
   int fd_ = -1;
   bool ownsFd_ = false;
   std::string name_;
-  std::vector<std::uint8_t> buffer_;
-  std::size_t bufferAt_ = 0;
-  std::size_t bufferEnd_ = 0;
 };
 
 }  // namespace kf

@@ -1,4 +1,4 @@
-// The PC a program runs on: the card, and the outside world passed in (keyboard, speaker and
+// The PC a program runs on: the card, and the outside world passed in (keyboard, speaker,
 // clock, the front end that shows the screen), so a test never sleeps and needs no terminal.
 #pragma once
 
@@ -85,8 +85,14 @@ class Keyboard {
 class Speaker {
  public:
   virtual ~Speaker() = default;
-  // The speaker sounds `hz` for `ms`, then is silenced.
+  // The speaker sounds `hz` for `ms`, then is silenced; returns when the tone has ended.
   virtual void Tone(unsigned hz, unsigned ms) = 0;
+};
+
+// What the programs' delays wait on.
+class Clock {
+ public:
+  virtual ~Clock() = default;
   virtual void Delay(unsigned ms) = 0;
 };
 
@@ -104,6 +110,7 @@ struct Machine {
   Adapter adapter;
   Keyboard& keyboard;
   Speaker& speaker;
+  Clock& clock;
   ScreenHost& host;
   // Set from a signal handler when Ctrl-Break arrives outside a key read.
   volatile std::sig_atomic_t breakPending = 0;

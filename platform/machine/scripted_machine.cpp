@@ -2,13 +2,6 @@
 
 namespace kf {
 
-KeyEvent QueueKeyboard::ReadKey() {
-  if (keys.empty()) throw KeyScriptExhausted{};
-  KeyEvent event = keys.front();
-  keys.pop_front();
-  return event;
-}
-
 namespace {
 std::unique_ptr<AdapterState> FreshState(AdapterKind kind) {
   auto state = std::make_unique<AdapterState>();
@@ -18,7 +11,7 @@ std::unique_ptr<AdapterState> FreshState(AdapterKind kind) {
 }  // namespace
 
 ScriptedMachine::ScriptedMachine(AdapterKind kind)
-    : state_(FreshState(kind)), machine_{Adapter(*state_), keyboard, speaker, host} {}
+    : state_(FreshState(kind)), machine_{Adapter(*state_), keyboard, speaker, clock, host} {}
 
 void ScriptedMachine::TypeText(std::string_view text) {
   for (char c : text) PressKey(static_cast<std::uint8_t>(c));

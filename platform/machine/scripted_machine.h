@@ -1,4 +1,4 @@
-// The scripted PC for tests: a fresh in-memory adapter, a queue of keys, and a speaker, clock
+// The scripted PC for tests: a fresh in-memory adapter, keys typed ahead, and a speaker, clock
 // and console that record instead of acting.
 #pragma once
 
@@ -9,16 +9,9 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
+#include "platform/machine/scripted_keyboard.h"
 
 namespace kf {
-
-class QueueKeyboard : public Keyboard {
- public:
-  KeyEvent ReadKey() override;
-  bool KeyPressed() override { return !keys.empty(); }
-  void Flush() override { keys.clear(); }
-  std::deque<KeyEvent> keys;
-};
 
 class RecordingSpeaker : public Speaker {
  public:
@@ -27,8 +20,12 @@ class RecordingSpeaker : public Speaker {
     bool operator==(const Tone&) const = default;
   };
   void Tone(unsigned hz, unsigned ms) override { tones.push_back({hz, ms}); }
-  void Delay(unsigned ms) override { delayedMs += ms; }
   std::vector<struct Tone> tones;
+};
+
+class RecordingClock : public Clock {
+ public:
+  void Delay(unsigned ms) override { delayedMs += ms; }
   unsigned long delayedMs = 0;
 };
 
@@ -66,8 +63,9 @@ class ScriptedMachine {
   std::uint8_t CharAt(int row, int col) const;  // 1-based
   std::uint8_t AttrAt(int row, int col) const;  // 1-based
 
-  QueueKeyboard keyboard;
+  ScriptedKeyboard keyboard;
   RecordingSpeaker speaker;
+  RecordingClock clock;
   RecordingHost host;
 
  private:

@@ -43,7 +43,7 @@ class SnapshotKeyboard : public Keyboard {
 struct DrawRun {
   ScriptedMachine sm;
   SnapshotKeyboard keyboard{sm.adapter()};
-  Machine machine{sm.adapter(), keyboard, sm.speaker, sm.host};
+  Machine machine{sm.adapter(), keyboard, sm.speaker, sm.clock, sm.host};
   int status = -1;
 
   // Runs kfdraw with `args` on the keys of `script`.

@@ -8,12 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "editor/editor.h"
+#include "frontend/host/key_script.h"
 #include "platform/common/cp437.h"
 #include "platform/machine/scripted_machine.h"
 #include "tests/support/temp_dir.h"
@@ -22,22 +23,12 @@ namespace kf::test {
 
 // Characters are typed as they stand; <Name> is a named key, as in a KF_KEYS script.
 inline void Keys(ScriptedMachine& sm, std::string_view script) {
-  static const std::map<std::string, KeyEvent, std::less<>> named = {
-      {"Up", KeyEvent::Extended(kScanUp)},     {"Down", KeyEvent::Extended(kScanDown)},
-      {"Left", KeyEvent::Extended(kScanLeft)}, {"Right", KeyEvent::Extended(kScanRight)},
-      {"PgUp", KeyEvent::Extended(kScanPgUp)}, {"PgDn", KeyEvent::Extended(kScanPgDn)},
-      {"Home", KeyEvent::Extended(kScanHome)}, {"End", KeyEvent::Extended(kScanEnd)},
-      {"Del", KeyEvent::Extended(kScanDel)},   {"F1", KeyEvent::Extended(kScanF1)},
-      {"Alt-D", KeyEvent::Extended(32)},       {"Esc", KeyEvent::Char(27, 1)},
-      {"Enter", KeyEvent::Char(13, 28)},       {"Backspace", KeyEvent::Char(8, 14)},
-      {"Tab", KeyEvent::Char(9, 15)},
-  };
   for (std::size_t at = 0; at < script.size(); ++at) {
     if (script[at] == '<') {
       const std::size_t end = script.find('>', at);
-      const auto found = named.find(script.substr(at + 1, end - at - 1));
-      ASSERT_NE(found, named.end()) << "unknown key in " << script;
-      sm.PressEvent(found->second);
+      const std::optional<KeyEvent> key = NamedKey(script.substr(at + 1, end - at - 1));
+      ASSERT_TRUE(key) << "unknown key in " << script;
+      sm.PressEvent(*key);
       at = end;
     } else {
       sm.PressKey(static_cast<std::uint8_t>(script[at]));

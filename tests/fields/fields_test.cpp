@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/host/key_script.h"
+#include "platform/common/text_screen.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/scripted_machine.h"
 
@@ -22,63 +24,25 @@ struct Seen {
   CursorState cursor;
 };
 
-// Hands out scripted keys and, before each one, notes the screen as the field left it, so a
-// test sees the field while it is being edited, not only after it has ended.
-class ProbeKeyboard : public Keyboard {
- public:
-  KeyEvent ReadKey() override {
-    if (onRead) onRead();
-    if (keys.empty()) throw KeyScriptExhausted{};
-    const KeyEvent event = keys.front();
-    keys.pop_front();
-    return event;
-  }
-  bool KeyPressed() override { return !keys.empty(); }
-  void Flush() override { keys.clear(); }
-
-  std::deque<KeyEvent> keys;
-  std::function<void()> onRead;
-};
-
-constexpr int kAltDScan = 32;
-
-// "ab<Home><Enter>": plain characters, and named keys in angle brackets.
+// "ab<Home><Enter>": plain characters, and named keys in angle brackets as in a key script,
+// or one of the mouse codes, which no key script names.
 std::vector<KeyEvent> Keys(std::string_view script) {
-  static const std::map<std::string, KeyEvent, std::less<>> named = {
-      {"Home", KeyEvent::Extended(kScanHome)},
-      {"End", KeyEvent::Extended(kScanEnd)},
-      {"Left", KeyEvent::Extended(kScanLeft)},
-      {"Right", KeyEvent::Extended(kScanRight)},
-      {"Up", KeyEvent::Extended(kScanUp)},
-      {"Down", KeyEvent::Extended(kScanDown)},
-      {"PgUp", KeyEvent::Extended(kScanPgUp)},
-      {"PgDn", KeyEvent::Extended(kScanPgDn)},
-      {"Ins", KeyEvent::Extended(kScanIns)},
-      {"Del", KeyEvent::Extended(kScanDel)},
-      {"F1", KeyEvent::Extended(kScanF1)},
-      {"AltD", KeyEvent::Extended(kAltDScan)},
-      {"Esc", KeyEvent::Char(27)},
-      {"Enter", KeyEvent::Char(13)},
-      {"Bs", KeyEvent::Char(8)},
-      {"Tab", KeyEvent::Char(9)},
-      {"Del127", KeyEvent::Char(127)},
-      {"MUp", KeyEvent::Mouse(128)},
-      {"MDown", KeyEvent::Mouse(129)},
-      {"MLeft", KeyEvent::Mouse(130)},
-      {"MRight", KeyEvent::Mouse(131)},
-      {"RBtn", KeyEvent::Mouse(132)},
-      {"LBtn", KeyEvent::Mouse(133)},
-      {"Break", KeyEvent::Break()},
+  static const std::map<std::string, KeyEvent, std::less<>> mouse = {
+      {"MUp", KeyEvent::Mouse(kMouseUp)},           {"MDown", KeyEvent::Mouse(kMouseDown)},
+      {"MLeft", KeyEvent::Mouse(kMouseLeft)},       {"MRight", KeyEvent::Mouse(kMouseRight)},
+      {"RBtn", KeyEvent::Mouse(kMouseRightButton)}, {"LBtn", KeyEvent::Mouse(kMouseLeftButton)},
   };
   std::vector<KeyEvent> keys;
   for (std::size_t i = 0; i < script.size(); ++i) {
     if (script[i] == '<') {
       const std::size_t close = script.find('>', i);
-      const auto found = named.find(script.substr(i + 1, close - i - 1));
-      if (found == named.end())
-        ADD_FAILURE() << "no key named " << script.substr(i, close - i + 1);
-      else
+      const std::string_view name = script.substr(i + 1, close - i - 1);
+      if (const std::optional<KeyEvent> key = NamedKey(name))
+        keys.push_back(*key);
+      else if (const auto found = mouse.find(name); found != mouse.end())
         keys.push_back(found->second);
+      else
+        ADD_FAILURE() << "no key named " << script.substr(i, close - i + 1);
       i = close;
     } else {
       keys.push_back(KeyEvent::Char(static_cast<std::uint8_t>(script[i])));
@@ -94,7 +58,7 @@ constexpr struct RecordingSpeaker::Tone kBeep { kFieldBeepHz, kFieldBeepMs };
 // initialised; the hardware cursor is parked at a known place and shape.
 struct Rig {
   explicit Rig(AdapterKind kind = AdapterKind::kVga) : sm(kind) {
-    keyboard.onRead = [this] { seen.push_back(Look()); };
+    keyboard.beforeRead = [this] { seen.push_back(Look()); };
     crt.Start();
     InitFieldUnit(win);
     win.GotoXYAbs(kSavedCol, kSavedRow);
@@ -122,7 +86,7 @@ struct Rig {
   std::string CellsNow(int row, int col, int width) const { return Cells(Look(), row, col, width); }
   int Beeps() const {
     for (const auto& tone : sm.speaker.tones) EXPECT_EQ(tone, kBeep);
-    EXPECT_EQ(sm.speaker.delayedMs, 0u);
+    EXPECT_EQ(sm.clock.delayedMs, 0u);
     return static_cast<int>(sm.speaker.tones.size());
   }
   void ExpectCursorRestored() const {
@@ -134,8 +98,8 @@ struct Rig {
   }
 
   ScriptedMachine sm;
-  ProbeKeyboard keyboard;
-  Machine machine{Adapter(sm.state()), keyboard, sm.speaker, sm.host};
+  ScriptedKeyboard keyboard;
+  Machine machine{Adapter(sm.state()), keyboard, sm.speaker, sm.clock, sm.host};
   Crt crt{machine};
   Win win{crt};
   std::vector<Seen> seen;
@@ -226,14 +190,14 @@ const TextCase kTextCases[] = {
   {"LeftStopsAtOne", "ab", 5, kDefaults, "<Left><Left><Left><Left><Enter>", "ab", 13, "ab~~~", 1, O, 0},
   {"MouseMovesAndIgnoresVertical", "abc", 5, kDefaults, "<MLeft><MLeft><MUp><MDown><MRight><Enter>", "abc", 13, "abc~~", 3, O, 0},
   {"MouseButtonsBeep", "abc", 5, kDefaults, "<LBtn><RBtn><Enter>", "abc", 13, "abc~~", 4, O, 2},
-  {"BackspaceDeletesBeforeCursor", "abc", 5, kDefaults, "<Bs><Enter>", "ab", 13, "ab~~~", 3, O, 0},
-  {"BackspaceOnFullFieldLastPosition", "abcde", 5, kDefaults, "<Bs><Enter>", "abce", 13, "abce~", 4, O, 0},
-  {"BackspaceAtOneIsSilent", "abc", 5, kDefaults, "<Home><Bs><Enter>", "abc", 13, "abc~~", 1, O, 0},
+  {"BackspaceDeletesBeforeCursor", "abc", 5, kDefaults, "<Backspace><Enter>", "ab", 13, "ab~~~", 3, O, 0},
+  {"BackspaceOnFullFieldLastPosition", "abcde", 5, kDefaults, "<Backspace><Enter>", "abce", 13, "abce~", 4, O, 0},
+  {"BackspaceAtOneIsSilent", "abc", 5, kDefaults, "<Home><Backspace><Enter>", "abc", 13, "abc~~", 1, O, 0},
   {"DelAtCursor", "abc", 5, kDefaults, "<Home><Del><Enter>", "bc", 13, "bc~~~", 1, O, 0},
   {"DelPastEndIsSilent", "abc", 5, kDefaults, "<Del><Enter>", "abc", 13, "abc~~", 4, O, 0},
-  {"AltDEmptiesFromAnywhere", "abc", 5, kDefaults, "<Home><Right><AltD><Enter>", "", 13, "~~~~~", 1, O, 0},
-  {"AltDThenType", "abcde", 5, kDefaults, "<AltD>z<Enter>", "z", 13, "z~~~~", 2, O, 0},
-  {"RefusedKeysBeepAndChangeNothing", "abc", 5, kDefaults, "<Tab><F1><Up><Down><PgUp><PgDn><Del127><Enter>", "abc", 13, "abc~~", 4, O, 7},
+  {"AltDEmptiesFromAnywhere", "abc", 5, kDefaults, "<Home><Right><Alt-D><Enter>", "", 13, "~~~~~", 1, O, 0},
+  {"AltDThenType", "abcde", 5, kDefaults, "<Alt-D>z<Enter>", "z", 13, "z~~~~", 2, O, 0},
+  {"RefusedKeysBeepAndChangeNothing", "abc", 5, kDefaults, "<Tab><F1><Up><Down><PgUp><PgDn>\x7f<Enter>", "abc", 13, "abc~~", 4, O, 7},
   {"LongVariableCutAndStored", "abcdefgh", 5, kDefaults, "<Enter>", "abcde", 13, "abcde", 5, O, 0},
   {"LongVariableKeptOnEscape", "abcdefgh", 5, kDefaults, "<Home>X<Esc>", "abcdefgh", 27, "Xbcde", 2, O, 0},
   {"EveryPrintableTypedAsIs", "", 8, kDefaults, "aB.-+ 9<Enter>", "aB.-+ 9", 13, "aB.-+ 9~", 8, O, 0},
@@ -333,9 +297,9 @@ const std::vector<Message> kNone;
 const NumberCase kNumberCases[] = {
   {"ZeroStartsEmpty", 0, 3, 0, 255, kDefaults, "<Enter>", 0, 13, kNone, 0, "~~~", "   "},
   {"TopOfRange", 0, 3, 0, 255, kDefaults, "255<Enter>", 255, 13, kNone, 0, "255", "255"},
-  {"ZeroTyped", 5, 3, 0, 255, kDefaults, "<Bs>0<Enter>", 0, 13, kNone, 0, "0~~", "0  "},
+  {"ZeroTyped", 5, 3, 0, 255, kDefaults, "<Backspace>0<Enter>", 0, 13, kNone, 0, "0~~", "0  "},
   {"LeadingZeros", 0, 3, 0, 255, kDefaults, "007<Enter>", 7, 13, kNone, 0, "007", "007"},
-  {"EmptyEnterKeepsValue", 65, 3, 0, 255, kDefaults, "<AltD><Enter>", 65, 13, kNone, 0, "~~~", "   "},
+  {"EmptyEnterKeepsValue", 65, 3, 0, 255, kDefaults, "<Alt-D><Enter>", 65, 13, kNone, 0, "~~~", "   "},
   {"Refuses256", 0, 3, 0, 255, kDefaults, "256<Enter>x<Esc>", 0, 27, {kRangeMessage}, 1, "256", "256"},
   {"Refuses300", 0, 3, 0, 255, kDefaults, "300<Enter>x<Esc>", 0, 27, {kRangeMessage}, 1, "300", "300"},
   {"Refuses999", 0, 3, 0, 255, kDefaults, "999<Enter>x<Esc>", 0, 27, {kRangeMessage}, 1, "999", "999"},
@@ -343,16 +307,16 @@ const NumberCase kNumberCases[] = {
   {"EscapeAtMessagePutsDigitsBack", 65, 3, 0, 255, kDefaults, "0<Enter><Esc><Esc>", 65, 27, {kRangeMessage}, 1, "65~", "65 "},
   {"EscapeAtMessageShowsZero", 0, 3, 0, 255, kDefaults, "999<Enter><Esc><Enter>", 0, 13, {kRangeMessage}, 1, "0~~", "0  "},
   {"OnlyDigitsTyped", 0, 3, 0, 255, kDefaults, "a +-.5<Enter>", 5, 13, kNone, 5, "5~~", "5  "},
-  {"MaximumZeroIs255", 0, 3, 10, 0, kDefaults, "<AltD>5<Enter>x<Esc>", 10, 27,
+  {"MaximumZeroIs255", 0, 3, 10, 0, kDefaults, "<Alt-D>5<Enter>x<Esc>", 10, 27,
    {{7, "Error value must be in the range 10 to 255 - press any key to resume"}}, 1, "5~~", "5  "},
-  {"MinimumNotBelowMaximumIsZero", 50, 3, 200, 100, kDefaults, "<AltD>150<Enter>x<Esc>", 50, 27,
+  {"MinimumNotBelowMaximumIsZero", 50, 3, 200, 100, kDefaults, "<Alt-D>150<Enter>x<Esc>", 50, 27,
    {{7, "Error value must be in the range 0 to 100 - press any key to resume"}}, 1, "150", "150"},
   {"OutsideValueSetToMinimum", 250, 3, 10, 100, kDefaults, "<Esc>", 10, 27, kNone, 0, "10~", "10 "},
   {"BeyondSigned32BitsIsInvalid", 0, 10, 0, 255, kDefaults, "2147483648<Enter>x<Esc>", 0, 27, {kInvalidMessage}, 1, "2147483648", "2147483648"},
   {"Largest32BitIsOutOfRange", 0, 10, 0, 255, kDefaults, "2147483647<Enter>x<Esc>", 0, 27, {kRangeMessage}, 1, "2147483647", "2147483647"},
   {"ZeroShownWithoutZeroAsEmpty", 0, 3, 0, 255, With(&FieldSettings::zeroAsEmpty, 0), "<Enter>", 0, 13, kNone, 0, "0~~", "0  "},
-  {"EmptyIsInvalidWithoutEmptyEnds", 7, 3, 0, 255, With(&FieldSettings::emptyEnds, 0), "<AltD><Enter>x<Esc>", 7, 27, {kInvalidMessage}, 1, "~~~", "   "},
-  {"EscapeAtInvalidMessagePutsDigitsBack", 7, 3, 0, 255, With(&FieldSettings::emptyEnds, 0), "<AltD><Enter><Esc><Enter>", 7, 13, {kInvalidMessage}, 1, "7~~", "7  "},
+  {"EmptyIsInvalidWithoutEmptyEnds", 7, 3, 0, 255, With(&FieldSettings::emptyEnds, 0), "<Alt-D><Enter>x<Esc>", 7, 27, {kInvalidMessage}, 1, "~~~", "   "},
+  {"EscapeAtInvalidMessagePutsDigitsBack", 7, 3, 0, 255, With(&FieldSettings::emptyEnds, 0), "<Alt-D><Enter><Esc><Enter>", 7, 13, {kInvalidMessage}, 1, "7~~", "7  "},
   {"RightAligned", 0, 3, 0, 255, With(&FieldSettings::rightAlignNumbers, 1), "7<Enter>", 7, 13, kNone, 0, "7~~", "~~7"},
   {"EscapeRefusedWhenEscapeEndsOff", 5, 3, 0, 255, With(&FieldSettings::escapeEnds, 0), "<Esc><Enter>", 5, 13, kNone, 1, "5~~", "5  "},
   {"EscapeAtMessageWithEscapeEndsOff", 65, 3, 0, 255, With(&FieldSettings::escapeEnds, 0), "0<Enter><Esc><Enter>", 65, 13, {kRangeMessage}, 1, "65~", "65 "},
@@ -600,7 +564,7 @@ TEST(NumberFieldMessage, InvalidNumberCentredAtColumn21) {
 
 TEST(FieldUnit, CtrlBreakInAFieldGivesTheCursorBack) {
   Rig rig;
-  rig.Press("x<Ins><Break>");
+  rig.Press("x<Ins><Ctrl-C>");
   std::string text = "abc";
   EXPECT_THROW(EditTextField(rig.win, kCol, kRow, 5, "", kFrameNone, text), ProgramExit);
   EXPECT_EQ(text, "abc");

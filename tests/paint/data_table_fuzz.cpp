@@ -1,20 +1,50 @@
 // Reads and paints arbitrary bytes as a data table. The first byte picks the screen (25 or 50
 // rows, VGA or EGA); the rest is the table. Besides the sanitizers' checks, text memory past
-// the screen and the character generator must come out as they went in.
+// the screen and the character generator must come out as they went in, and the table read
+// one byte at a time (every field across a refill, so never on the reader's fast paths) must
+// give the same records as the table read whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "kits/crt/crt.h"
+#include "platform/dos/dos.h"
 #include "platform/machine/scripted_machine.h"
 #include "tools/paint/tablepaint.h"
 
 namespace {
 
 constexpr std::uint8_t kCanary = 0xA5;
+
+class TrickleByteSource : public kf::ByteSource {
+ public:
+  explicit TrickleByteSource(std::string_view bytes) : inner_(bytes) {}
+  std::size_t Read(std::uint8_t* to, std::size_t) override { return inner_.Read(to, 1); }
+
+ private:
+  kf::MemoryByteSource inner_;
+};
+
+// Every record's fields in one string, and whether the table ended inside a record.
+std::string ReadAll(kf::ByteSource& source) {
+  std::string all;
+  kf::DataTableReader reader(source, "fuzz table");
+  kf::DataTableRecord r;
+  try {
+    while (!reader.AtEnd()) {
+      reader.ReadRecord(r);
+      all += r.command + '\0' + r.text + '\0';
+      for (std::int16_t n : {r.fg, r.bg, r.x1, r.y1, r.x2, r.y2}) all += std::to_string(n) + ',';
+    }
+  } catch (const kf::RunTimeError&) {
+    all += "ended inside a record";
+  }
+  return all;
+}
 
 kf::AdapterKind KindFor(std::uint8_t selector) {
   return (selector & 2) != 0 ? kf::AdapterKind::kEga : kf::AdapterKind::kVga;
@@ -33,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> plane2(state.plane2, state.plane2 + kf::kPlane2Size);
 
   const std::string_view table(reinterpret_cast<const char*>(data + 1), size - 1);
+  kf::MemoryByteSource whole(table);
+  TrickleByteSource trickle(table);
+  if (ReadAll(whole) != ReadAll(trickle)) std::abort();
   sm.Run([&](kf::Machine& machine, const std::vector<std::string>&) {
     kf::Crt crt(machine);
     crt.Start();

@@ -109,11 +109,11 @@ TEST_F(DosFiles, FixedRecordReadsShortWith100AndBytesStreamToTheEnd) {
   std::string buffer(4096, '\0');
   EXPECT_EQ(file.ReadRecord(buffer.data(), buffer.size()), kRtlDiskReadError);
   ASSERT_EQ(file.Open(path, DosAccess::kRead), kDosOk);
-  std::uint8_t byte = 0;
-  int count = 0;
-  while (file.ReadByte(byte) == kDosOk) ++count;
-  EXPECT_EQ(count, 4095);
-  EXPECT_EQ(file.ReadByte(byte), kDosEndOfFile);
+  std::size_t count = 0, got = 0;
+  while (file.ReadBlock(buffer.data(), 1000, got) == kDosOk && got > 0) count += got;
+  EXPECT_EQ(count, 4095u);
+  EXPECT_EQ(file.ReadBlock(buffer.data(), 1000, got), kDosOk);
+  EXPECT_EQ(got, 0u);
 }
 
 TEST(DosFile, WriteToAFullDiskIsAShortWrite) {

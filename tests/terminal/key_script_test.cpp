@@ -97,8 +97,8 @@ TEST(KeyScript, LoadNamesTheFileInItsErrors) {
   std::remove(path);
 }
 
-TEST(ScriptKeyboard, GivesTheKeysInOrderThenRunsOut) {
-  ScriptKeyboard keyboard({Char('a'), Ext(72)});
+TEST(ScriptedKeyboard, GivesAScriptsKeysInOrderThenRunsOut) {
+  ScriptedKeyboard keyboard(ScriptedKeyboard::Typing::kOnDemand, {Char('a'), Ext(72)});
   EXPECT_TRUE(keyboard.KeyPressed());
   keyboard.Flush();  // nothing is typed ahead of a script
   EXPECT_EQ(keyboard.ReadKey(), Char('a'));

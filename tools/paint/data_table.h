@@ -82,10 +82,19 @@ class DataTableReader {
   bool Available() { return at_ < end_ || Refill(); }
   bool Refill();
   [[noreturn]] void EndedInsideRecord();
-  void Skip(int count);
+  void Skip(std::size_t count) {
+    if (end_ - at_ >= count)
+      at_ += count;
+    else
+      SkipAcrossRefills(count);
+  }
+  void SkipAcrossRefills(std::size_t count);
   // Reads up to `terminator` and takes it.
   void ReadField(std::uint8_t terminator, Field& field);
   std::int16_t ReadNumberField(std::uint8_t terminator);
+  // The same record, faster, where the buffer holds it all; false, having taken nothing,
+  // for any record it does not read.
+  bool ReadRecordInBuffer(DataTableRecord& record);
 
   ByteSource& source_;
   std::string place_;

@@ -3,17 +3,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/common/text_screen.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_file.h"
 
 namespace kf {
 namespace {
-
-struct BoxPieces {
-  char horizontal, vertical, topLeft, topRight, bottomLeft, bottomRight;
-};
-constexpr BoxPieces kSingleBox{'\xC4', '\xB3', '\xDA', '\xBF', '\xC0', '\xD9'};
-constexpr BoxPieces kDoubleBox{'\xCD', '\xBA', '\xC9', '\xBB', '\xC8', '\xBC'};
 
 std::int16_t Add16(std::int16_t a, int b) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(a + b));
@@ -40,22 +35,28 @@ int CentredColumn(std::string_view text) {
   return kCentreColumn - static_cast<int>(text.size() / 2);
 }
 
-void PaintBox(Crt& crt, const DataTableRecord& r, const BoxPieces& pieces, std::int16_t attr) {
-  auto piece = [&](char ch, int row, int col) {
-    Put(crt, std::string_view(&ch, 1), row, col, attr);
+// The edges across are written as one run each (the cells of a run follow one another, as
+// those of single pieces would); the sides and then the corners go on top of them.
+void PaintBox(Crt& crt, const DataTableRecord& r, const BoxChars& box, std::int16_t attr) {
+  auto piece = [&](std::uint8_t ch, int row, int col) {
+    const char c = static_cast<char>(ch);
+    Put(crt, std::string_view(&c, 1), row, col, attr);
   };
-  for (int c = Add16(r.x1, 1); c <= Add16(r.x2, -1); ++c) {
-    piece(pieces.horizontal, r.y1, c);
-    piece(pieces.horizontal, r.y2, c);
+  const int first = Add16(r.x1, 1), last = Add16(r.x2, -1);
+  if (first <= last) {
+    const std::string across(static_cast<std::size_t>(last - first + 1),
+                             static_cast<char>(box.across));
+    Put(crt, across, r.y1, first, attr);
+    Put(crt, across, r.y2, first, attr);
   }
   for (int row = Add16(r.y1, 1); row <= Add16(r.y2, -1); ++row) {
-    piece(pieces.vertical, row, r.x1);
-    piece(pieces.vertical, row, r.x2);
+    piece(box.side, row, r.x1);
+    piece(box.side, row, r.x2);
   }
-  piece(pieces.topLeft, r.y1, r.x1);
-  piece(pieces.topRight, r.y1, r.x2);
-  piece(pieces.bottomLeft, r.y2, r.x1);
-  piece(pieces.bottomRight, r.y2, r.x2);
+  piece(box.topLeft, r.y1, r.x1);
+  piece(box.topRight, r.y1, r.x2);
+  piece(box.bottomLeft, r.y2, r.x1);
+  piece(box.bottomRight, r.y2, r.x2);
 }
 
 // A rectangle that does not fit the screen is refused by the window, so the whole screen is
@@ -84,9 +85,9 @@ void PaintRecord(Crt& crt, DataTableRecord& record) {
   else if (command == "E")
     Put(crt, record.text, record.y1, CentredColumn(record.text), attr);
   else if (command == "S")
-    PaintBox(crt, record, kSingleBox, attr);
+    PaintBox(crt, record, kBoxSingle, attr);
   else if (command == "D")
-    PaintBox(crt, record, kDoubleBox, attr);
+    PaintBox(crt, record, kBoxDouble, attr);
   else if (command == "C")
     ClearArea(crt, record);
 }
