@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -24,6 +25,9 @@ constexpr const char* kHelp =
     "usage: kfscreen COMMAND [ARGS]\n"
     "The virtual EGA/VGA adapter ($KF_ADAPTER, else a private per-user file).\n"
     "  show [--plain] [--attributes]  the screen as text (or each cell's attribute in hex)\n"
+    "  show --sixel [--blink-off] [--cursor-off] [--scale N]\n"
+    "                                 the picture of png as a sixel image, for a terminal\n"
+    "                                 that draws sixel graphics\n"
     "  info                           mode, rows, fonts and cursor as key=value lines\n"
     "  font BLOCK FILE                the 256 glyphs of a font block as a 4096-byte font file\n"
     "  reset [KIND]                   power the adapter on afresh: vga (default), ega,\n"
@@ -63,9 +67,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<std::string> args(argv + 2, argv + argc);
+  kf::ScreenCommand run = command->run;
+  if (run == kf::ShowCommand && std::find(args.begin(), args.end(), "--sixel") != args.end())
+    run = kf::SixelCommand;  // the card's pixels rather than its text
   kf::Adapter adapter(mapped->State());
   kf::ScreenCommandContext context{adapter, args, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1};
-  const int status = command->run(context);
+  const int status = run(context);
   std::cout.flush();
   return std::cout ? status : 1;
 }

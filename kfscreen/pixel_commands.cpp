@@ -5,6 +5,7 @@
 
 #include "frontend/render/png_file.h"
 #include "frontend/render/render.h"
+#include "frontend/render/sixel_image.h"
 #include "frontend/window/live_window.h"
 
 namespace kf {
@@ -27,15 +28,21 @@ std::optional<long> WholeNumber(const std::string& text, long low, long high) {
   return value;
 }
 
-struct PngRequest {
+constexpr const char* kSixelUsage =
+    "usage: kfscreen show --sixel [--blink-off] [--cursor-off] [--scale N]\n";
+
+// What to draw: the picture's phase and scale, and where to (a file for png).
+struct PictureRequest {
   std::string file;
   BlinkPhase phase;
   int scale = 1;
 };
 
-// Fills `request` from the arguments; false after a message on `err`.
-bool ParsePngArguments(const std::vector<std::string>& args, std::ostream& err,
-                       PngRequest& request) {
+// Fills `request` from the arguments of `command` (png, with one FILE; or show --sixel, whose
+// --sixel is among them); false after a message on `err`.
+bool ParsePictureArguments(const std::vector<std::string>& args, bool wantsFile,
+                           const char* command, const char* usage, std::ostream& err,
+                           PictureRequest& request) {
   bool haveFile = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -43,45 +50,66 @@ bool ParsePngArguments(const std::vector<std::string>& args, std::ostream& err,
       request.phase.characters = false;
     } else if (arg == "--cursor-off") {
       request.phase.cursor = false;
+    } else if (arg == "--sixel" && !wantsFile) {
+      continue;
     } else if (arg == "--scale") {
       const auto scale =
           i + 1 < args.size() ? WholeNumber(args[i + 1], 1, kMaxScale) : std::nullopt;
       if (!scale) {
-        err << "kfscreen png: --scale takes a whole number from 1 to " << kMaxScale << "\n";
+        err << "kfscreen " << command << ": --scale takes a whole number from 1 to " << kMaxScale
+            << "\n";
         return false;
       }
       request.scale = static_cast<int>(*scale);
       ++i;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      err << "kfscreen png: unknown option " << arg << "\n" << kPngUsage;
+    } else if ((arg.size() > 1 && arg[0] == '-') || !wantsFile) {
+      err << "kfscreen " << command << ": unknown " << (wantsFile ? "option " : "argument ") << arg
+          << "\n"
+          << usage;
       return false;
     } else if (haveFile) {
-      err << "kfscreen png: one FILE only\n" << kPngUsage;
+      err << "kfscreen " << command << ": one FILE only\n" << usage;
       return false;
     } else {
       request.file = arg;
       haveFile = true;
     }
   }
-  if (!haveFile || request.file.empty()) {
-    err << kPngUsage;
+  if (wantsFile && (!haveFile || request.file.empty())) {
+    err << usage;
     return false;
   }
   return true;
 }
 
+Frame PictureOf(const Adapter& adapter, const PictureRequest& request) {
+  const Frame frame = RenderScreen(adapter, request.phase);
+  return request.scale > 1 ? ScaleFrame(frame, request.scale) : frame;
+}
+
 }  // namespace
 
 int PngCommand(ScreenCommandContext& context) {
-  PngRequest request;
-  if (!ParsePngArguments(context.args, context.err, request)) return 2;
-  Frame frame = RenderScreen(context.adapter, request.phase);
-  if (request.scale > 1) frame = ScaleFrame(frame, request.scale);
+  PictureRequest request;
+  if (!ParsePictureArguments(context.args, true, "png", kPngUsage, context.err, request)) return 2;
   std::string error;
-  if (!WritePng(frame, request.file, error)) {
+  if (!WritePng(PictureOf(context.adapter, request), request.file, error)) {
     context.err << "kfscreen png: cannot write " << request.file << ": " << error << "\n";
     return 1;
   }
+  return 0;
+}
+
+int SixelCommand(ScreenCommandContext& context) {
+  PictureRequest request;
+  if (!ParsePictureArguments(context.args, false, "show", kSixelUsage, context.err, request))
+    return 2;
+  std::string sixel, error;
+  if (!AppendSixel(PictureOf(context.adapter, request), sixel, error)) {
+    context.err << "kfscreen show: " << error << "\n";
+    return 1;
+  }
+  context.out.write(sixel.data(), static_cast<std::streamsize>(sixel.size()));
   return 0;
 }
 

@@ -1,4 +1,5 @@
-// The kfscreen commands that show the card's pixels: a PNG file, the live window.
+// The kfscreen commands that show the card's pixels: a PNG file, a sixel image on standard
+// output (show --sixel), the live window.
 #pragma once
 
 #include "kfscreen/commands.h"
@@ -6,6 +7,7 @@
 namespace kf {
 
 int PngCommand(ScreenCommandContext& context);
+int SixelCommand(ScreenCommandContext& context);
 int WindowCommand(ScreenCommandContext& context);
 
 }  // namespace kf

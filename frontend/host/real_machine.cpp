@@ -13,7 +13,8 @@
 #include <string>
 
 #include "frontend/host/key_script.h"
-#include "frontend/terminal/full_screen.h"
+#include "frontend/terminal/terminal_display.h"
+#include "frontend/terminal/terminal_keyboard.h"
 #include "frontend/terminal/terminal_profile.h"
 #include "frontend/terminal/terminal_session.h"
 #include "platform/adapterfile/adapter_file.h"
@@ -53,15 +54,6 @@ class InterruptBinding {
   InterruptBinding& operator=(const InterruptBinding&) = delete;
 };
 
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 int RunBound(Machine& machine, const ProgramMain& main, const std::vector<std::string>& args,
              std::string_view name) {
   InterruptBinding binding(machine);
@@ -74,6 +66,11 @@ int RunFullScreen(AdapterState& state, int tty, const std::vector<std::string>& 
                   std::string_view name, const ProgramMain& main, HostOptions options) {
   TerminalProfile profile;
   std::string problem;
+  GraphicsChoice graphics;
+  if (!ParseGraphicsChoice(std::getenv("KF_GRAPHICS"), graphics, problem)) {
+    std::cerr << name << ": " << problem << "\n";
+    return kHostFailureStatus;
+  }
   if (!LoadTerminalProfile(std::getenv("TERM"), tty, profile, problem)) {
     std::cerr << name << ": " << problem << "; it needs a terminal that can show a full screen\n";
     return kHostFailureStatus;
@@ -83,10 +80,11 @@ int RunFullScreen(AdapterState& state, int tty, const std::vector<std::string>& 
     std::cerr << name << ": " << problem << "\n";
     return kHostFailureStatus;
   }
-  FullScreenHost host;
-  FullScreenKeyboard keyboard(*session, profile, Adapter(state), std::string(name), host);
+  HeldMessages host;
+  TerminalDisplay display(*session, profile, Adapter(state), std::string(name));
+  TerminalKeyboard keyboard(*session, profile, display, graphics, std::string(name), host);
   SleepingClock clock;
-  clock.SetBeforeWait([&keyboard] { keyboard.Refresh(); });
+  clock.SetBeforeWait([&display] { display.Refresh(); });
   TerminalSpeaker speaker(tty, clock);
   Machine machine{Adapter(state), keyboard, speaker, clock, host};
   keyboard.SetBreakFlag(&machine.breakPending);
@@ -94,14 +92,14 @@ int RunFullScreen(AdapterState& state, int tty, const std::vector<std::string>& 
   int status;
   try {
     status = RunBound(machine, main, args, name);
-    keyboard.Refresh();
+    display.Refresh();
   } catch (...) {
     session->Restore();
-    host.WriteMessages(STDERR_FILENO);
+    host.WriteTo(STDERR_FILENO);
     throw;
   }
   session->Restore();
-  host.WriteMessages(STDERR_FILENO);
+  host.WriteTo(STDERR_FILENO);
   return status;
 }
 
@@ -110,7 +108,7 @@ int RunFullScreen(AdapterState& state, int tty, const std::vector<std::string>& 
 int OpenControllingTerminal() { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); }
 
 void TerminalSpeaker::Tone(unsigned, unsigned ms) {
-  if (ttyFd_ >= 0) WriteAll(ttyFd_, "\a");
+  if (ttyFd_ >= 0) WriteToTerminal(ttyFd_, "");
   clock_.Delay(ms);
 }
 
@@ -133,10 +131,10 @@ void EchoHost::TextOutput(std::string_view bytes) {
     else
       AppendUtf8(out, Cp437ToUnicode(code));
   }
-  WriteAll(ttyFd_, out);
+  WriteToTerminal(ttyFd_, out);
 }
 
-void EchoHost::ConsoleMessage(std::string_view text) { WriteAll(STDERR_FILENO, text); }
+void EchoHost::ConsoleMessage(std::string_view text) { WriteToTerminal(STDERR_FILENO, text); }
 
 int RunOnRealMachine(int argc, char** argv, std::string_view name, const ProgramMain& main,
                      HostOptions options) {

@@ -13,8 +13,6 @@ constexpr int kNarrowColumns = 40;  // 40-column modes draw every dot twice as w
 constexpr int kNinthDotCellWidth = 9;
 constexpr std::uint8_t kFirstLineGraphic = 0xC0;
 constexpr std::uint8_t kLastLineGraphic = 0xDF;
-constexpr std::uint8_t kIntensityBit = 0x08;
-constexpr std::uint8_t kBlinkBit = 0x80;
 
 // How one cell is drawn, from its attribute.
 struct CellLook {
@@ -32,15 +30,15 @@ CellLook ColourLook(std::uint8_t attr, bool blinkEnabled) {
   look.foreground = kDefaultPalette[attr & 0x0F];
   look.background = kDefaultPalette[blinkEnabled ? (attr >> 4) & 0x07 : attr >> 4];
   look.cursor = look.foreground;
-  look.blinks = blinkEnabled && (attr & kBlinkBit) != 0;
+  look.blinks = blinkEnabled && (attr & kAttrBlinkBit) != 0;
   return look;
 }
 
 CellLook MonochromeLook(std::uint8_t attr, bool blinkEnabled, int cellHeight) {
   const int foregroundBits = attr & 0x07;
   const int backgroundBits = (attr >> 4) & 0x07;
-  const bool bright = (attr & kIntensityBit) != 0;
-  const bool brightBackground = !blinkEnabled && (attr & kBlinkBit) != 0;
+  const bool bright = (attr & kAttrIntensityBit) != 0;
+  const bool brightBackground = !blinkEnabled && (attr & kAttrBlinkBit) != 0;
   CellLook look;
   look.foreground = kMonoBlack;
   look.background = kMonoBlack;
@@ -51,7 +49,7 @@ CellLook MonochromeLook(std::uint8_t attr, bool blinkEnabled, int cellHeight) {
   }
   if (foregroundBits == 1) look.underlineLine = std::min(kMonoUnderlineScanLine, cellHeight - 1);
   look.cursor = look.foreground == kMonoBlack ? kMonoNormal : look.foreground;
-  look.blinks = blinkEnabled && (attr & kBlinkBit) != 0;
+  look.blinks = blinkEnabled && (attr & kAttrBlinkBit) != 0;
   return look;
 }
 
@@ -99,7 +97,7 @@ void DrawCell(const Adapter& adapter, const ScreenGeometry& geometry, int row, i
           ? MonochromeLook(attr, adapter.State().blinkEnabled != 0, geometry.cellHeight)
           : ColourLook(attr, adapter.State().blinkEnabled != 0);
   const std::size_t glyph =
-      adapter.FontBlockBase(adapter.BlockForIntensity((attr & kIntensityBit) != 0)) +
+      adapter.FontBlockBase(adapter.BlockForIntensity((attr & kAttrIntensityBit) != 0)) +
       code * kGlyphSlotBytes;
   const int dots = geometry.cellWidth / geometry.dotWidth;
   const bool ninthRepeatsEighth = dots == kNinthDotCellWidth && adapter.State().lineGraphics != 0 &&
@@ -144,7 +142,7 @@ BlinkPhase VisibleEffectOf(const Adapter& adapter, BlinkPhase phase) {
   if (adapter.State().blinkEnabled != 0) {
     for (int row = 0; row < adapter.TextRows() && !anyBlinking; ++row)
       for (int col = 0; col < adapter.Columns() && !anyBlinking; ++col)
-        anyBlinking = (adapter.AttrAt(row, col) & kBlinkBit) != 0;
+        anyBlinking = (adapter.AttrAt(row, col) & kAttrBlinkBit) != 0;
   }
   effect.characters = phase.characters || !anyBlinking;
   return effect;
@@ -216,6 +214,35 @@ Frame ScaleFrame(const Frame& frame, int factor) {
     }
   }
   return scaled;
+}
+
+Frame FrameInCells(const Frame& frame, const ScreenGeometry& geometry, int cellWidth,
+                   int cellHeight, int rows) {
+  Frame fitted;
+  if (cellWidth < 1 || cellHeight < 1 || geometry.cellWidth < 1 || geometry.cellHeight < 1)
+    return fitted;
+  const long width = static_cast<long>(geometry.columns) * cellWidth;
+  const long height = std::min(static_cast<long>(rows) * cellHeight,
+                               static_cast<long>(frame.height) * cellHeight / geometry.cellHeight);
+  fitted.Resize(static_cast<int>(std::min(
+                    width, static_cast<long>(frame.width) * cellWidth / geometry.cellWidth)),
+                static_cast<int>(std::max(height, 0L)));
+  // Which source column each output column takes, worked out once for all rows.
+  std::vector<int> sourceX(static_cast<std::size_t>(fitted.width));
+  for (int x = 0; x < fitted.width; ++x)
+    sourceX[static_cast<std::size_t>(x)] =
+        static_cast<int>(static_cast<long>(x) * geometry.cellWidth / cellWidth);
+  std::uint8_t* out = fitted.rgb.data();
+  for (int y = 0; y < fitted.height; ++y) {
+    const int sourceY = static_cast<int>(static_cast<long>(y) * geometry.cellHeight / cellHeight);
+    const std::uint8_t* line =
+        frame.rgb.data() + static_cast<std::size_t>(sourceY) * frame.width * kBytesPerPixel;
+    for (int x : sourceX) {
+      const std::uint8_t* pixel = line + static_cast<std::size_t>(x) * kBytesPerPixel;
+      out = std::copy(pixel, pixel + kBytesPerPixel, out);
+    }
+  }
+  return fitted;
 }
 
 }  // namespace kf

@@ -95,4 +95,10 @@ void RenderCell(const Adapter& adapter, BlinkPhase phase, int row, int col, Fram
 // Each pixel as a `factor` x `factor` block.
 Frame ScaleFrame(const Frame& frame, int factor);
 
+// The frame of a screen of that geometry drawn again with each text cell `cellWidth` x
+// `cellHeight` pixels (each pixel the nearest dot), cut after `rows` text rows: the card's
+// picture laid over a terminal's text cells.
+Frame FrameInCells(const Frame& frame, const ScreenGeometry& geometry, int cellWidth,
+                   int cellHeight, int rows);
+
 }  // namespace kf

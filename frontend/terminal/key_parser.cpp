@@ -18,6 +18,8 @@ constexpr int kSgrMouseMotion = 32, kSgrMouseWheel = 64, kMouseButtonBits = 3;
 constexpr int kButtonLeft = 0, kButtonMiddle = 1, kButtonRight = 2, kButtonNone = 3;
 constexpr int kShiftModifierBit = 1;  // xterm's modifier parameter is 1 + these bits
 constexpr int kLegacyMouseOffset = 32;
+constexpr int kSixelAttribute = 4;  // in the primary device attributes
+constexpr int kCellSizeReply = 6;   // ESC [ 6 ; height ; width t, the answer to ESC [ 16 t
 
 bool IsParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
 bool IsIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F; }
@@ -126,8 +128,18 @@ void KeyParser::Feed(std::string_view bytes, Millis now) {
   lastByteAt_ = now;
 }
 
+bool KeyParser::TimedOut(Millis now) const {
+  return !awaitingReplies_ && now - lastByteAt_ >= escapeWaitMs_;
+}
+
+bool KeyParser::TakeSuspendRequest() {
+  const bool requested = suspendRequested_;
+  suspendRequested_ = false;
+  return requested;
+}
+
 std::optional<KeyEvent> KeyParser::Next(Millis now) {
-  const bool timedOut = now - lastByteAt_ >= escapeWaitMs_;
+  const bool timedOut = TimedOut(now);
   while (events_.empty() && !pending_.empty())
     if (DecodeHead(timedOut) == Outcome::kIncomplete) break;
   if (events_.empty()) return std::nullopt;
@@ -137,7 +149,7 @@ std::optional<KeyEvent> KeyParser::Next(Millis now) {
 }
 
 Millis KeyParser::WaitMs(Millis now) const {
-  if (pending_.empty()) return -1;
+  if (pending_.empty() || awaitingReplies_) return -1;
   return std::max<Millis>(0, lastByteAt_ + escapeWaitMs_ - now);
 }
 
@@ -155,7 +167,10 @@ KeyParser::Outcome KeyParser::DecodeHead(bool timedOut) {
   const auto byte = static_cast<std::uint8_t>(pending_[0]);
   if (byte == kEsc) return DecodeEscape(timedOut);
   if (byte >= 0x80) return DecodeUtf8Char(timedOut);
-  if (byte == kCtrlC)
+  if (suspendByte_ && byte == *suspendByte_) {
+    suspendRequested_ = true;
+    Drop(1);
+  } else if (byte == kCtrlC)
     Emit(KeyEvent::Break(), 1);
   else if (byte == kLineFeed)
     Emit(CharKey(kCharEnter), 1);
@@ -243,7 +258,31 @@ KeyParser::Outcome KeyParser::DecodeCsi(bool timedOut) {
   return Outcome::kDone;
 }
 
+// The replies to the front end's queries: primary device attributes and the cell size.
+// Anything else that is no key is dropped by the caller.
+bool KeyParser::MapReply(std::string_view params, char final) {
+  if (final == 'c' && params.starts_with('?')) {
+    const std::vector<int> numbers = Numbers(params.substr(1), -1);
+    answers_.deviceAttributes = true;
+    // The first number is the terminal's class; the features follow it.
+    answers_.sixel =
+        std::find(numbers.begin() + 1, numbers.end(), kSixelAttribute) != numbers.end();
+    return true;
+  }
+  if (final == 't') {
+    const std::vector<int> numbers = Numbers(params, -1);
+    if (numbers.size() == 3 && numbers[0] == kCellSizeReply && numbers[1] >= 1 &&
+        numbers[1] <= kMaxCellHeight && numbers[2] >= 1 && numbers[2] <= kMaxCellWidth) {
+      answers_.cellHeight = numbers[1];
+      answers_.cellWidth = numbers[2];
+    }
+    return true;
+  }
+  return false;
+}
+
 void KeyParser::MapCsi(std::string_view params, char final) {
+  if (MapReply(params, final)) return;
   if (!params.empty() && params[0] == '<') {
     if (final == 'M' || final == 'm') MapSgrMouse(params.substr(1), final);
     return;

@@ -1,7 +1,9 @@
 // Decodes the bytes a terminal sends for keys and for the mouse into BIOS key events: the
 // sequences of xterm and its followers, the Linux console, rxvt, tmux and screen, plus any key
-// strings the terminal's own description adds. Time is passed in, so a lone Escape is told
-// from the start of a sequence without sleeping, and the class does no input or output.
+// strings the terminal's own description adds. The terminal's answers to the front end's
+// queries (device attributes, cell size) are noted, never taken for keys. Time is passed in,
+// so a lone Escape is told from the start of a sequence without sleeping, and the class does
+// no input or output.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/common/text_screen.h"
 #include "platform/machine/machine.h"
 
 namespace kf {
@@ -22,9 +25,17 @@ using Millis = std::int64_t;
 // key to arrive together over a slow link, short enough not to be noticed.
 inline constexpr Millis kEscapeWaitMs = 40;
 
-// Mouse codes of the window kit's key read.
-inline constexpr std::uint8_t kMouseUp = 128, kMouseDown = 129, kMouseLeft = 130, kMouseRight = 131,
-                              kMouseRightButton = 132, kMouseLeftButton = 133;
+// A text cell of this many pixels is taken for a reply that went wrong.
+inline constexpr int kMaxCellWidth = 64, kMaxCellHeight = 128;
+
+// What the terminal has answered so far.
+struct TerminalAnswers {
+  bool deviceAttributes = false;  // the primary device attributes (ESC [ ? ... c) came
+  bool sixel = false;             // and listed 4: the terminal draws sixel graphics
+  int cellWidth = 0;              // pixels of a text cell (ESC [ 6 ; height ; width t),
+  int cellHeight = 0;             // 0 while not answered
+  bool operator==(const TerminalAnswers&) const = default;
+};
 
 class KeyParser {
  public:
@@ -32,6 +43,16 @@ class KeyParser {
 
   // A terminal's own string for a key; strings that do not start with Escape are ignored.
   void AddKeyString(std::string_view bytes, KeyEvent event);
+
+  // The byte that suspends the program (Ctrl-Z where the terminal's modes have it); it is no
+  // key but a request that TakeSuspendRequest reports.
+  void SetSuspendByte(std::optional<std::uint8_t> byte) { suspendByte_ = byte; }
+  bool TakeSuspendRequest();
+
+  // While replies to queries are awaited, bytes from an Escape on wait for the rest however
+  // long it takes, so a reply that comes in pieces is never taken for keys.
+  void AwaitReplies(bool awaiting) { awaitingReplies_ = awaiting; }
+  const TerminalAnswers& Answers() const { return answers_; }
 
   // Bytes that arrived at `now`.
   void Feed(std::string_view bytes, Millis now);
@@ -56,7 +77,9 @@ class KeyParser {
   Outcome DecodeSs3(bool timedOut);
   Outcome DecodeLegacyMouse(bool timedOut);
   Outcome DecodeUtf8Char(bool timedOut);
+  bool TimedOut(Millis now) const;
   void MapCsi(std::string_view params, char final);
+  bool MapReply(std::string_view params, char final);
   void MapSgrMouse(std::string_view params, char final);
   void MouseReport(int button, int col, int row, bool motion, bool release);
   void EmitPointer(int code, int col, int row, bool release);
@@ -70,6 +93,10 @@ class KeyParser {
   std::vector<std::pair<std::string, KeyEvent>> keyStrings_;
   int mouseCol_ = -1, mouseRow_ = -1;
   bool pointerReports_ = false;
+  std::optional<std::uint8_t> suspendByte_;
+  bool suspendRequested_ = false;
+  bool awaitingReplies_ = false;
+  TerminalAnswers answers_;
 };
 
 }  // namespace kf

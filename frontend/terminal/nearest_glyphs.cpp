@@ -20,7 +20,7 @@ std::size_t GlyphOffset(const Adapter& adapter, int block, int code, int line) {
 
 std::uint64_t BlockChecksum(const Adapter& adapter, int block, int height) {
   std::uint64_t hash = kFnvOffset ^ static_cast<std::uint64_t>(height);
-  for (int code = 0; code < kGlyphCodes; ++code)
+  for (int code = 0; code < kGlyphCount; ++code)
     for (int line = 0; line < height; ++line) {
       hash ^= adapter.Plane2(GlyphOffset(adapter, block, code, line));
       hash *= kFnvPrime;
@@ -35,7 +35,7 @@ std::uint64_t BlockChecksum(const Adapter& adapter, int block, int height) {
 void NearestGlyphs::LoadStandard(const Adapter& adapter) {
   const int height = adapter.CharHeight();
   const std::uint8_t* rom = IsRomHeight(height) ? RomFontFor(height) : nullptr;
-  for (int code = 0; code < kGlyphCodes; ++code)
+  for (int code = 0; code < kGlyphCount; ++code)
     for (int line = 0; line < height; ++line)
       standard_[static_cast<std::size_t>(code) * kGlyphSlotBytes + static_cast<std::size_t>(line)] =
           rom != nullptr ? rom[code * height + line]
@@ -94,7 +94,7 @@ std::uint8_t NearestGlyphs::Match(const Adapter& adapter, int block, std::uint8_
   if (standard) return code;
   if (blank) return kBlank;
   int best = 0, bestDistance = INT_MAX;
-  for (int candidate = 0; candidate < kGlyphCodes && bestDistance > 0; ++candidate) {
+  for (int candidate = 0; candidate < kGlyphCount && bestDistance > 0; ++candidate) {
     const std::uint8_t* rows = &standard_[static_cast<std::size_t>(candidate) * kGlyphSlotBytes];
     int distance = 0;
     for (int line = 0; line < height_; ++line)

@@ -8,11 +8,11 @@
 #include <cstdint>
 
 #include "platform/adapter/adapter.h"
+#include "platform/common/text_screen.h"
 
 namespace kf {
 
 inline constexpr int kFontBlocksMax = 8;
-inline constexpr int kGlyphCodes = 256;
 
 class NearestGlyphs {
  public:
@@ -28,7 +28,7 @@ class NearestGlyphs {
     bool checked = false;  // checksum compared since the card last changed
     bool valid = false;
     std::uint64_t checksum = 0;
-    std::array<std::int16_t, kGlyphCodes> shown{};
+    std::array<std::int16_t, kGlyphCount> shown{};
   };
 
   void Sync(const Adapter& adapter);
@@ -40,7 +40,7 @@ class NearestGlyphs {
   bool synced_ = false;
   int height_ = 0;
   std::uint64_t standardChecksum_ = 0;
-  std::array<std::uint8_t, kGlyphCodes * kGlyphSlotBytes> standard_{};
+  std::array<std::uint8_t, kGlyphCount * kGlyphSlotBytes> standard_{};
   std::array<BlockCache, kFontBlocksMax> blocks_{};
   unsigned long matches_ = 0;
 };

@@ -3,12 +3,11 @@
 #include <sstream>
 
 #include "platform/common/cp437.h"
+#include "platform/common/text_screen.h"
 
 namespace kf {
 namespace {
 
-constexpr std::uint8_t kMonochromeTextMode = 7;
-constexpr std::uint8_t kIntensityBit = 0x08, kBlinkBit = 0x80;
 constexpr std::uint8_t kMonoUnderline = 0x01, kMonoReverse = 0x70, kMonoColourBits = 0x77;
 constexpr std::uint8_t kGrey = 7, kWhite = 15, kBlack = 0;
 constexpr int kAnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // CGA colour order to ANSI
@@ -52,8 +51,7 @@ void ScreenMirror::Refresh(const Adapter& adapter, TerminalSize size, std::strin
     size_ = size;
     clearNeeded_ = true;
   }
-  const bool fits = (size.rows == 0 || size.rows >= rows) && (size.cols == 0 || size.cols >= cols);
-  if (!fits) {
+  if (!Fits(adapter, size)) {
     ShowNotice(adapter, size, out);
     return;
   }
@@ -69,11 +67,16 @@ void ScreenMirror::Refresh(const Adapter& adapter, TerminalSize size, std::strin
   PlaceCursor(adapter, out);
 }
 
+bool ScreenMirror::Fits(const Adapter& adapter, TerminalSize size) {
+  return (size.rows == 0 || size.rows >= adapter.TextRows()) &&
+         (size.cols == 0 || size.cols >= adapter.Columns());
+}
+
 ScreenMirror::Pen ScreenMirror::PenFor(const Adapter& adapter, std::uint8_t attr) const {
   Pen pen;
   const bool blinkEnabled = adapter.State().blinkEnabled != 0;
-  if (adapter.VideoMode() == kMonochromeTextMode) {
-    const std::uint8_t bright = (attr & kIntensityBit) ? kWhite : kGrey;
+  if (adapter.VideoMode() == kMonochromeMode) {
+    const std::uint8_t bright = (attr & kAttrIntensityBit) ? kWhite : kGrey;
     switch (attr & kMonoColourBits) {
       case 0:
         pen.fg = kBlack;
@@ -90,23 +93,23 @@ ScreenMirror::Pen ScreenMirror::PenFor(const Adapter& adapter, std::uint8_t attr
         pen.fg = bright;
         break;
     }
-    pen.blink = blinkEnabled && (attr & kBlinkBit);
+    pen.blink = blinkEnabled && (attr & kAttrBlinkBit);
     return pen;
   }
   pen.fg = attr & 0x0F;
   pen.bg = (attr >> 4) & 0x07;
-  if (attr & kBlinkBit) {
+  if (attr & kAttrBlinkBit) {
     if (blinkEnabled)
       pen.blink = true;
     else
-      pen.bg |= kIntensityBit;  // with blink off, bit 7 brightens the background
+      pen.bg |= kAttrIntensityBit;  // with blink off, bit 7 brightens the background
   }
   return pen;
 }
 
 ScreenMirror::Cell ScreenMirror::CellFor(const Adapter& adapter, int row, int col) {
   const std::uint8_t attr = adapter.AttrAt(row, col);
-  const int block = adapter.BlockForIntensity((attr & kIntensityBit) != 0);
+  const int block = adapter.BlockForIntensity((attr & kAttrIntensityBit) != 0);
   const std::uint8_t shown = glyphs_.ShownCode(adapter, block, adapter.CharAt(row, col));
   return {Cp437ToUnicode(shown), PenFor(adapter, attr)};
 }
@@ -191,15 +194,15 @@ std::string ScreenMirror::ColourParameters(const Pen& to) const {
   const bool boldForBright = profile_.colours < 16;
   auto foreground = [&](std::uint8_t fg) {
     const int ansi = kAnsiOf[fg & 7];
-    return (fg & kIntensityBit) && !boldForBright ? kSgrBrightForeground + ansi
-                                                  : kSgrForeground + ansi;
+    return (fg & kAttrIntensityBit) && !boldForBright ? kSgrBrightForeground + ansi
+                                                      : kSgrForeground + ansi;
   };
   auto background = [&](std::uint8_t bg) {
     const int ansi = kAnsiOf[bg & 7];
-    return (bg & kIntensityBit) && !boldForBright ? kSgrBrightBackground + ansi
-                                                  : kSgrBackground + ansi;
+    return (bg & kAttrIntensityBit) && !boldForBright ? kSgrBrightBackground + ansi
+                                                      : kSgrBackground + ansi;
   };
-  auto bold = [&](const Pen& pen) { return boldForBright && (pen.fg & kIntensityBit); };
+  auto bold = [&](const Pen& pen) { return boldForBright && (pen.fg & kAttrIntensityBit); };
   std::vector<std::string> parts;
   if (!pen_) {
     parts.push_back("0");

@@ -18,6 +18,8 @@ namespace kf {
 struct TerminalSize {
   int rows = 0;  // 0: not known, taken to be large enough
   int cols = 0;
+  int pixelWidth = 0;  // of the text area, as the terminal reports it; 0: not known
+  int pixelHeight = 0;
   bool operator==(const TerminalSize&) const = default;
 };
 
@@ -31,8 +33,14 @@ class ScreenMirror {
 
   void Refresh(const Adapter& adapter, TerminalSize size, std::string& out);
   // What the terminal shows is no longer known (it was cleared or written by someone else):
-  // the next Refresh clears it and draws every cell.
-  void Invalidate() { clearNeeded_ = true; }
+  // the next Refresh clears it and draws every cell, and the cursor as well.
+  void Invalidate() {
+    clearNeeded_ = true;
+    cursorVisible_.reset();
+    cursorBlock_.reset();
+  }
+  // Whether a terminal of `size` holds the whole virtual screen.
+  static bool Fits(const Adapter& adapter, TerminalSize size);
 
   bool ShowingNotice() const { return showingNotice_; }
 

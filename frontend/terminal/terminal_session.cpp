@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos/dos_file.h"
+
 // Present in sanitizer builds only: a sanitizer that stops the program on an error it found
 // ends it without a signal, so it is asked to give the terminal back first.
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
@@ -42,30 +44,20 @@ struct SignalState {
 SignalState gSignal;
 bool gAtExitRegistered = false;
 
-void WriteRaw(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
 void Wake() {
   const char byte = 0;
   if (gSignal.wakeWrite >= 0) (void)!write(gSignal.wakeWrite, &byte, 1);
 }
 
 void GiveBack() {
-  WriteRaw(gSignal.fd, gSignal.leave, gSignal.leaveLength);
+  WriteToTerminal(gSignal.fd, {gSignal.leave, gSignal.leaveLength});
   // Flushing drops mouse reports still on their way, which would land in the shell.
   tcsetattr(gSignal.fd, TCSAFLUSH, &gSignal.saved);
 }
 
 void TakeOver() {
   tcsetattr(gSignal.fd, TCSADRAIN, &gSignal.raw);
-  WriteRaw(gSignal.fd, gSignal.enter, gSignal.enterLength);
+  WriteToTerminal(gSignal.fd, {gSignal.enter, gSignal.enterLength});
 }
 
 // Gives the terminal back, then hands the signal on as it would have gone without us (to the
@@ -153,6 +145,24 @@ void RemoveHandlers() {
   sigaction(SIGTSTP, &gSignal.oldStop, nullptr);
 }
 
+// The signals that come from outside the program, not from a fault of its own.
+sigset_t OutsideSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGWINCH, SIGTSTP, SIGXCPU})
+    sigaddset(&set, signal);
+  return set;
+}
+
+// Suspending is for a terminal whose modes make a byte of it, and for a program not started
+// to ignore it (a shell without job control).
+std::optional<std::uint8_t> SuspendByteOf(const termios& modes, const struct sigaction& stop) {
+  if ((modes.c_lflag & ISIG) == 0 || stop.sa_handler == SIG_IGN) return std::nullopt;
+  const cc_t byte = modes.c_cc[VSUSP];
+  if (byte == _POSIX_VDISABLE) return std::nullopt;
+  return static_cast<std::uint8_t>(byte);
+}
+
 sigset_t HandledSignals() {
   sigset_t set;
   sigemptyset(&set);
@@ -164,6 +174,17 @@ sigset_t HandledSignals() {
 }
 
 }  // namespace
+
+// The one loop that writes to a terminal: the file layer's, which calls nothing but write()
+// and maps errno through a switch, so it is safe in a signal handler too.
+void WriteToTerminal(int fd, std::string_view bytes) {
+  (void)WriteFully(fd, bytes.data(), bytes.size());
+}
+
+void HeldMessages::WriteTo(int fd) {
+  WriteToTerminal(fd, messages_);
+  messages_.clear();
+}
 
 std::string EnterSequence(const TerminalProfile& profile) {
   std::string text = profile.enterScreen + profile.autoWrapOff;
@@ -227,7 +248,7 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(int ttyFd, const Terminal
   gSignal.active = 1;
   TakeOver();
   auto session = std::unique_ptr<TerminalSession>(new TerminalSession(ttyFd));
-  session->bytesWritten_ = gSignal.enterLength;
+  session->suspendByte_ = SuspendByteOf(saved, gSignal.oldStop);
   return session;
 }
 
@@ -250,12 +271,21 @@ void TerminalSession::Restore() {
 TerminalSize TerminalSession::Size() const {
   winsize size{};
   if (ioctl(fd_, TIOCGWINSZ, &size) != 0) return {};
-  return {size.ws_row, size.ws_col};
+  return {size.ws_row, size.ws_col, size.ws_xpixel, size.ws_ypixel};
 }
 
-void TerminalSession::Write(std::string_view bytes) {
-  WriteRaw(fd_, bytes.data(), bytes.size());
-  bytesWritten_ += bytes.size();
+void TerminalSession::Write(std::string_view bytes) { WriteToTerminal(fd_, bytes); }
+
+void TerminalSession::WriteWhole(std::string_view bytes) {
+  const sigset_t outside = OutsideSignals();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &outside, &previous);
+  WriteToTerminal(fd_, bytes);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void TerminalSession::Suspend() {
+  if (active_ && suspendByte_) std::raise(SIGTSTP);  // handled at once, by OnStop
 }
 
 TerminalSession::ReadResult TerminalSession::Read(std::string& into, int timeoutMs) {

@@ -10,6 +10,7 @@ for fuzzer in key_parser_fuzz key_script_fuzz; do
   corpus="$dir/$fuzzer-corpus"
   mkdir -p "$corpus"
   printf '\033[A\033OB\033[5~\033\033[<0;10;5M\303\251' >"$corpus/seed"
+  printf '\001\033[6;20;10t\033[?63;4c\032x' >"$corpus/seed-answers"
   printf 'Q y 65 "my font.fnt" <Up> <Alt-D> <F10> <Ctrl-C>\n' >"$corpus/seed-script"
   "$dir/tests/terminal/$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
     -artifact_prefix="$dir/$fuzzer-" "$corpus" 2>&1 | tail -n 1

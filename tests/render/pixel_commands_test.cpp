@@ -10,6 +10,7 @@
 
 #include "tests/render/pixel_expect.h"
 #include "tests/render/png_reader.h"
+#include "tests/render/sixel_decode.h"
 #include "tests/support/temp_dir.h"
 
 namespace kf {
@@ -112,6 +113,48 @@ TEST_F(PixelCommandsTest, WindowRefusesBadArgumentsBeforeOpeningAnything) {
   for (const auto& args : bad) {
     EXPECT_EQ(Run(WindowCommand, args), 2) << testing::PrintToString(args);
     EXPECT_NE(err_.str().find("kfscreen window: "), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace kf
+
+namespace kf {
+namespace {
+
+TEST_F(PixelCommandsTest, ShowSixelIsThePngsPictureAsLibsixelDecodesIt) {
+  if (!HaveSixelDecoder()) GTEST_SKIP() << "no sixel2png (Debian's libsixel-bin)";
+  adapter_.PutCell(1, 2, 'A', 0x4F);  // white on red, and an 8x16 glyph from the ROM font
+  struct Case {
+    std::vector<std::string> options;
+    BlinkPhase phase;
+    int scale;
+  } cases[] = {
+      {{"--sixel"}, {}, 1},
+      {{"--sixel", "--blink-off", "--cursor-off", "--scale", "2"}, {false, false}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    ASSERT_EQ(Run(SixelCommand, c.options), 0) << err_.str();
+    const std::string sixel = out_.str();
+    EXPECT_TRUE(sixel.starts_with("\x1bP")) << "a DCS";
+    EXPECT_NE(sixel.find(c.scale == 1 ? "\"1;1;720;400" : "\"1;1;1440;800"), std::string::npos)
+        << "raster attributes with the size";
+    EXPECT_TRUE(sixel.ends_with("\x1b\\"));
+    Frame decoded;
+    std::string error;
+    ASSERT_TRUE(DecodeSixel(sixel, dir_, decoded, error)) << error;
+    EXPECT_EQ(FirstDifference(decoded, ScaleFrame(RenderScreen(adapter_, c.phase), c.scale)), "");
+  }
+}
+
+TEST_F(PixelCommandsTest, ShowSixelRefusesBadArgumentsWithAMessage) {
+  const std::vector<std::string> bad[] = {
+      {"--sixel", "--scale", "5"}, {"--sixel", "shot.png"}, {"--sixel", "--plain"}};
+  for (const auto& args : bad) {
+    EXPECT_EQ(Run(SixelCommand, args), 2) << testing::PrintToString(args);
+    EXPECT_NE(err_.str().find("kfscreen show: "), std::string::npos) << err_.str();
+    EXPECT_EQ(out_.str(), "") << "nothing half-written";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "tests/render/pixel_expect.h"
+#include "tests/render/sixel_decode.h"
 #include "video/video_services.h"
 
 namespace kf {
@@ -261,6 +262,33 @@ TEST(ScaleFrameTest, EveryPixelBecomesABlock) {
     EXPECT_EQ(scaled.At(1, y), (Rgb{1, 2, 3}));
     EXPECT_EQ(scaled.At(2, y), (Rgb{4, 5, 6}));
   }
+}
+
+}  // namespace
+}  // namespace kf
+
+namespace kf {
+namespace {
+
+TEST_F(RenderTest, FrameInCellsGivesEachCardCellTheTerminalsCell) {
+  SetGlyph(0, 'A', 0xF0);
+  adapter_.PutCell(0, 0, 'A', 0x1E);
+  adapter_.PutCell(24, 79, 'A', 0x4F);
+  HideCursor();
+  const Frame frame = RenderScreen(adapter_);
+  const ScreenGeometry geometry = GeometryOf(adapter_);
+  EXPECT_EQ(FirstDifference(FrameInCells(frame, geometry, 18, 32, 25), ScaleFrame(frame, 2)), "")
+      << "twice the card's cell is the picture scaled by 2";
+  // A smaller cell: each cell keeps its colours, its glyph's left half lit, cut after 10 rows.
+  const Frame small = FrameInCells(frame, geometry, 6, 8, 10);
+  ASSERT_EQ(small.width, 80 * 6);
+  ASSERT_EQ(small.height, 10 * 8);
+  EXPECT_EQ(small.At(0, 0), kYellow);
+  EXPECT_EQ(small.At(5, 7), kBlue);
+  EXPECT_EQ(small.At(6, 0), kBlack);
+  const Frame all = FrameInCells(frame, geometry, 6, 8, 25);
+  EXPECT_EQ(all.At(79 * 6, 24 * 8), kWhite);
+  EXPECT_EQ(all.At(79 * 6 + 5, 24 * 8 + 7), kRed);
 }
 
 }  // namespace

@@ -183,3 +183,65 @@ TEST(KeyParser, ANeverEndingSequenceIsDroppedWithoutWaiting) {
 
 }  // namespace
 }  // namespace kf
+
+namespace kf {
+namespace {
+
+TEST(KeyParser, NotesTheTerminalsAnswersAndTakesNoneForKeys) {
+  const KeyEvent kA = CharKey('a'), kB = CharKey('b');
+  struct AnswerCase {
+    const char* name;
+    std::string bytes;
+    TerminalAnswers answers;
+  } cases[] = {
+      {"xterm -ti vt340", "a\x1b[?63;1;2;4;6;9;15;16;22;28cb", {true, true, 0, 0}},
+      {"no sixel", "a\x1b[?62;1;2;6;22cb", {true, false, 0, 0}},
+      {"4 as the class is no sixel", "a\x1b[?4;6cb", {true, false, 0, 0}},
+      {"the Linux console", "a\x1b[?6cb", {true, false, 0, 0}},
+      {"cell size, then attributes", "a\x1b[6;20;10t\x1b[?64;4cb", {true, true, 10, 20}},
+      {"a cell beyond reason", "a\x1b[6;2000;10tb", {false, false, 0, 0}},
+      {"a cell of nothing", "a\x1b[6;0;0tb", {false, false, 0, 0}},
+      {"another window report", "a\x1b[4;400;720tb", {false, false, 0, 0}},
+  };
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyParser parser;
+    EXPECT_EQ(Decode(parser, c.bytes), (std::vector<KeyEvent>{kA, kB}));
+    EXPECT_EQ(parser.Answers(), c.answers);
+  }
+}
+
+TEST(KeyParser, AnAnswerInPiecesWaitsWhileAnswersAreAwaited) {
+  KeyParser parser;
+  parser.AwaitReplies(true);
+  parser.Feed("\x1b[?63;", 0);
+  EXPECT_EQ(parser.Next(kLater), std::nullopt);
+  EXPECT_EQ(parser.WaitMs(kLater), -1) << "no wake-up to settle what cannot settle";
+  parser.Feed("4cx", 2 * kLater);
+  EXPECT_EQ(parser.Next(3 * kLater), CharKey('x'));
+  EXPECT_TRUE(parser.Answers().sixel);
+  EXPECT_EQ(parser.Next(3 * kLater), std::nullopt);
+  parser.Feed("\x1b", 4 * kLater);
+  EXPECT_EQ(parser.Next(5 * kLater), std::nullopt) << "could be the start of an answer";
+  parser.AwaitReplies(false);
+  EXPECT_EQ(parser.Next(5 * kLater), kEscape) << "a key once no answers are awaited";
+}
+
+TEST(KeyParser, TheSuspendByteIsARequestNotAKey) {
+  KeyParser parser;
+  EXPECT_EQ(Decode(parser, "\x1a"), (std::vector<KeyEvent>{CharKey(0x1a)})) << "none set";
+  EXPECT_FALSE(parser.TakeSuspendRequest());
+  parser.SetSuspendByte(0x1a);
+  EXPECT_EQ(Decode(parser,
+                   "a\x1a"
+                   "b"),
+            (std::vector<KeyEvent>{CharKey('a'), CharKey('b')}));
+  EXPECT_TRUE(parser.TakeSuspendRequest());
+  EXPECT_FALSE(parser.TakeSuspendRequest()) << "once for each";
+  EXPECT_EQ(Decode(parser, "\xe2\x86\x92"), (std::vector<KeyEvent>{CharKey(0x1a)}))
+      << "the arrow that code page 437 has at 1Ah is typed, not a suspend";
+  EXPECT_FALSE(parser.TakeSuspendRequest());
+}
+
+}  // namespace
+}  // namespace kf

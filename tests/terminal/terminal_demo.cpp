@@ -18,16 +18,27 @@ namespace {
 
 constexpr std::uint8_t kFrameAttr = 0x1E, kTextAttr = 0x07, kBrightAttr = 0x0F;
 
+std::string Chars(std::uint8_t code, std::size_t count = 1) {
+  return std::string(count, static_cast<char>(code));
+}
+
 void DrawFrame(Crt& crt) {
-  crt.FastWrite("\xC9" + std::string(22, '\xCD') + "\xBB", 2, 5, kFrameAttr);
-  crt.FastWrite("\xBA  kf terminal demo    \xBA", 3, 5, kFrameAttr);
-  crt.FastWrite("\xC8" + std::string(22, '\xCD') + "\xBC", 4, 5, kFrameAttr);
-  crt.FastWrite("glyph: \xC8", 8, 5, kBrightAttr);
+  constexpr std::size_t kInside = 22;
+  const BoxChars& box = kBoxDouble;
+  crt.FastWrite(Chars(box.topLeft) + Chars(box.across, kInside) + Chars(box.topRight), 2, 5,
+                kFrameAttr);
+  crt.FastWrite(Chars(box.side) + "  kf terminal demo    " + Chars(box.side), 3, 5, kFrameAttr);
+  crt.FastWrite(Chars(box.bottomLeft) + Chars(box.across, kInside) + Chars(box.bottomRight), 4, 5,
+                kFrameAttr);
+  crt.FastWrite("glyph: " + Chars(box.bottomLeft), 8, 5, kBrightAttr);
 }
 
 void LoadGlyphA(Adapter& adapter) {
-  LoadUserFont(adapter, kFontBlock1, 16, 256, 0, RomFontFor(16), 256 * 16);
-  LoadUserFont(adapter, kFontBlock1, 16, 1, 0xC8, RomFontFor(16) + 'A' * 16, 16);
+  // The frame's corner in the "glyph:" line takes the shape of an A.
+  LoadUserFont(adapter, kFontBlock1, kBytesPerGlyph, kGlyphCount, 0, RomFontFor(kBytesPerGlyph),
+               kFontFileBytes);
+  LoadUserFont(adapter, kFontBlock1, kBytesPerGlyph, 1, kBoxDouble.bottomLeft,
+               RomFontFor(kBytesPerGlyph) + 'A' * kBytesPerGlyph, kBytesPerGlyph);
   SetBlockSpecifier(adapter, kBlockSpecifierDual);
 }
 

@@ -179,6 +179,27 @@ screen_shows "the key script ran out" || fail "no message that the script ran ou
 ! screen_shows "kf terminal demo" || fail "a scripted run drew on the terminal"
 
 if [ -n "$kfedit" ]; then
+  # Ctrl-Z in the editor (raw mode gives it as a byte) suspends it as the shell's job control
+  # would; fg brings the whole screen back.
+  case=ctrl-z
+  tm new-session -d -s "$case" -x 100 -y 30 "bash --norc --noprofile -i"
+  tm send-keys -t "$case" "cd $work && KF_ADAPTER=$work/adapter $kfedit" Enter
+  wait_for "RU-Dadu 1.00" || true
+  shell=$(flags '#{pane_pid}')
+  tm send-keys -t "$case" C-z
+  for _ in $(seq 1 100); do [ "$(flags '#{alternate_on}')" = 0 ] && break; sleep 0.05; done
+  [ "$(flags '#{alternate_on} #{mouse_any_flag}')" = "0 0" ] || fail "after Ctrl-Z the terminal is still taken: $(flags '#{alternate_on} #{mouse_any_flag}')"
+  wait_for "Stopped" || true
+  tm send-keys -t "$case" fg Enter
+  wait_for "Commands: Copy Goto Load Preview Save Quit" || true
+  screen_shows "Current Character  :  32 ( )" || fail "after fg the editor's screen is not whole"
+  tm send-keys -t "$case" NPage
+  wait_for "Current Character  :  33 (!)" || true
+  tm send-keys -t "$case" q y
+  for _ in $(seq 1 100); do pgrep -P "$shell" >/dev/null || break; sleep 0.05; done
+  ! pgrep -P "$shell" >/dev/null || fail "the editor did not end after fg, q and y"
+  [ "$(flags '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')" = "0 0 1" ] || fail "after fg and quitting: $(flags '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')"
+
   start kfedit "$kfedit" "RU-Dadu 1.00"
   tm send-keys -t "$case" NPage
   wait_for "Current Character  :  33 (!)" || true
