@@ -122,13 +122,14 @@ void DrawStatusLine(DrawKits& kits, const DrawState& state) {
                      Printed("   Pixel %d,%-2d   ", state.cursorCol, state.cursorRow);
   const std::string name = state.fileName.empty() ? "(no name)" : state.fileName;
   const bool modified = state.history.Modified();
-  const std::size_t room = static_cast<std::size_t>(kits.columns - kStatusTextCol + 1) -
-                           text.size() - (modified ? 2 : 0);
+  const std::size_t width = static_cast<std::size_t>(kits.columns - kStatusTextCol + 1);
+  const std::size_t room = width - text.size() - (modified ? 2 : 0);
   // A long name shows its end, where the file's own name is.
   text += name.size() <= room ? name : name.substr(name.size() - room);
-  text.resize(static_cast<std::size_t>(kits.columns - kStatusTextCol + 1), ' ');
+  const int markCol = kStatusTextCol + static_cast<int>(text.size()) + 1;
+  text.resize(width, ' ');
   Put(kits, text, kDrawStatusRow, kStatusTextCol, kDrawText);
-  if (modified) Put(kits, "*", kDrawStatusRow, kits.columns, kDrawWarning);
+  if (modified) Put(kits, "*", kDrawStatusRow, markCol, kDrawWarning);
 }
 
 void DrawPixel(DrawKits& kits, const DrawState& state, int row, int col) {
