@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "draw/kfdraw.h"
 #include "tests/draw/draw_test_support.h"
@@ -236,6 +237,19 @@ TEST(Kfdraw, SavesTheFormatItReadAndSaysWhyASaveFailed) {
   EXPECT_EQ(drawState.fileName, named) << "with no name, the first save asks for one";
   ASSERT_EQ(test::ReadBytes(named).substr(0, 4), std::string("\x36\x04\x02\x10", 4));
   EXPECT_EQ(asked.Row(1).back(), '*') << "undone past the save";
+}
+
+TEST(Kfdraw, APcfFontIsReadButSavedOnlyUnderAnotherFormat) {
+  const std::string pcf = "/usr/share/fonts/X11/misc/8x13.pcf.gz";
+  if (!std::filesystem::exists(pcf)) GTEST_SKIP() << pcf << " is not installed";
+  test::TempDir dir;
+  DrawRun run;
+  run.Run("<Space> s", {pcf});
+  EXPECT_EQ(drawState.font.shape, (GlyphShape{13, 8}));
+  EXPECT_TRUE(run.Row(25).starts_with("Could not save " + pcf + ": ")) << run.Row(25);
+  const std::string bdf = dir.File("f.bdf");
+  run.Run("<Space> w <Alt-D> " + bdf + " <Enter>", {pcf});
+  EXPECT_EQ(run.Row(25), "Saved " + bdf);
 }
 
 TEST(Kfdraw, AMissingFileStartsABlankFontOfTheHeightGiven) {
