@@ -105,24 +105,31 @@ OpenResult OpenDrawFont(const std::string& name, int half, GlyphFont& font, Font
     case FileRead::kRead:
       break;
   }
+  return OpenDrawFontBytes(name, std::move(data), half, font, origin, error)
+             ? OpenResult::kOpened
+             : OpenResult::kRefused;
+}
+
+bool OpenDrawFontBytes(const std::string& name, std::vector<std::uint8_t> data, int half,
+                       GlyphFont& font, FontOrigin& origin, std::string& error) {
   FontOrigin read;
   read.half = half;
   read.onDisk = true;
   if (IsGzip(data)) {
     read.gzipped = true;
     const std::vector<std::uint8_t> packed = std::move(data);
-    if (!Gunzip(packed, data, read.gzipHeader, error)) return OpenResult::kRefused;
+    if (!Gunzip(packed, data, read.gzipHeader, error)) return false;
   }
   fonts::FontError failure = fonts::DecodeFont(data, FormatOf(name, data), read.source);
   if (!failure) failure = fonts::CheckFitsCell(read.source);
   if (failure) {
     error = failure.what;
-    return OpenResult::kRefused;
+    return false;
   }
   if (half >= read.source.glyphCount / fonts::kCodes) {
     error = "it has " + std::to_string(read.source.glyphCount) + " glyphs, no half " +
             std::to_string(half);
-    return OpenResult::kRefused;
+    return false;
   }
   GlyphFont glyphs;
   glyphs.shape = {read.source.height, read.source.width};
@@ -130,7 +137,7 @@ OpenResult OpenDrawFont(const std::string& name, int half, GlyphFont& font, Font
     glyphs.glyphs[code] = GlyphOf(read.source, half, code, glyphs.shape);
   font = glyphs;
   origin = std::move(read);
-  return OpenResult::kOpened;
+  return true;
 }
 
 bool EncodeDrawFont(const GlyphFont& font, const FontOrigin& origin,

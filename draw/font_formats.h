@@ -34,6 +34,10 @@ enum class OpenResult { kOpened, kMissing, kRefused };
 OpenResult OpenDrawFont(const std::string& name, int half, GlyphFont& font, FontOrigin& origin,
                         std::string& error);
 
+// The same for bytes already read from the file `name` (its ending names the format).
+bool OpenDrawFontBytes(const std::string& name, std::vector<std::uint8_t> data, int half,
+                       GlyphFont& font, FontOrigin& origin, std::string& error);
+
 // The file's bytes for `font` in the origin's format, unpacked; `saved` takes the origin that
 // describes the file once they are written, for the saves after it.
 bool EncodeDrawFont(const GlyphFont& font, const FontOrigin& origin,
