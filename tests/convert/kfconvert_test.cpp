@@ -2,8 +2,10 @@
 #include "tools/convert/kfconvert.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/common/kfont_version.h"
@@ -72,6 +74,26 @@ TEST(Kfconvert, DualMakesA512GlyphPsfWithTheTableOnTheLowerHalf) {
                 .status,
             0);
   EXPECT_EQ(ReadBytes(dir.File("dual.psf2")).substr(32, 8192), lower + upper);
+}
+
+TEST(Kfconvert, CharactersABdfLacksAreLeftBlankAndListedOnOneLine) {
+  TempDir dir;
+  const std::string font = test::RandomBytes(4096, 8);
+  ASSERT_EQ(RunConvert({dir.Write("in.fnt", font), dir.File("full.bdf")}).status, 0);
+  std::string bdf = ReadBytes(dir.File("full.bdf"));
+  for (const char* name : {"STARTCHAR uni0041\n", "STARTCHAR uni2500\n"}) {
+    const std::size_t start = bdf.find(name);
+    bdf.erase(start, bdf.find("ENDCHAR\n", start) + 8 - start);
+  }
+  const std::string lacking = dir.Write("lacking.bdf", bdf);
+  const test::ToolRun run = RunConvert({lacking, dir.File("out.fnt")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "kfconvert: " + lacking +
+                         ": left blank (not in the font, or wider than 8 pixels): 0x41 0xc4\n");
+  std::string expected = font;
+  expected.replace(0x41 * 16, 16, 16, '\0');
+  expected.replace(0xC4 * 16, 16, 16, '\0');
+  EXPECT_EQ(ReadBytes(dir.File("out.fnt")), expected);
 }
 
 std::string Gzipped(const std::string& bytes) {
@@ -151,6 +173,13 @@ TEST(Kfconvert, AnOutputThatCannotBeWrittenIsReportedAndNothingIsLeftBehind) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.pcf")));
 }
 
+TEST(Kfconvert, ADeviceGetsTheBytesAndIsNotReplaced) {
+  TempDir dir;
+  const std::string input = dir.Write("in.fnt", std::string(4096, '\0'));
+  ASSERT_EQ(RunConvert({input, "/dev/null"}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
 TEST(Kfconvert, ReplacingAnOutputKeepsItsPermissions) {
   TempDir dir;
   const std::string input = dir.Write("in.fnt", test::RandomBytes(4096, 4));
@@ -185,6 +214,27 @@ TEST(Kfconvert, CommandLine) {
   }
   EXPECT_NE(RunConvert({"--dual", "--to", "bdf", "a", "b", "c"}).err.find("a dual font is a PSF"),
             std::string::npos);
+  // After "--" a name may start with a dash.
+  const test::ToolRun dashed = RunConvert({"--", "-no-such.fnt", "-out.fnt"});
+  EXPECT_EQ(dashed.status, 1);
+  EXPECT_NE(dashed.err.find("-no-such.fnt: cannot open it"), std::string::npos) << dashed.err;
+}
+
+// The program itself, as the shell runs it (ctest gives its path).
+TEST(Kfconvert, TheProgramExitsWithTheStatusAndWritesTheFile) {
+  const char* program = std::getenv("KF_KFCONVERT");
+  if (program == nullptr) GTEST_SKIP() << "KF_KFCONVERT names the kfconvert binary under ctest";
+  TempDir dir;
+  const std::string input = dir.Write("in.fnt", test::RandomBytes(4096, 9));
+  const std::string run = std::string(program) + " " + input + " " + dir.File("out.psf.gz");
+  EXPECT_EQ(std::system(run.c_str()), 0);
+  EXPECT_EQ(ReadBytes(dir.File("out.psf.gz")).substr(0, 2), "\x1F\x8B");
+  const std::string broken = std::string(program) + " " + dir.Write("bad.psf", "\x36\x04") + " " +
+                             dir.File("out.psf.gz") + " 2>" + dir.File("err.txt");
+  const int status = std::system(broken.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(ReadBytes(dir.File("err.txt")),
+            "kfconvert: " + dir.File("bad.psf") + ": the PSF1 header is cut short\n");
 }
 
 }  // namespace

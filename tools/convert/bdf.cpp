@@ -77,6 +77,12 @@ bool RenderGlyph(FT_Face face, FT_ULong encoding, int ascent, Font& font, int co
   return true;
 }
 
+// The font's ascent, or three quarters of its rows where it has none that fits them.
+int AscentOf(const Font& font) {
+  return font.ascent >= 0 && font.ascent <= font.height ? font.ascent
+                                                        : font.height - font.height / 4;
+}
+
 char32_t EncodingOfGlyph(int glyph) {
   return glyph < kCodes ? Cp437ToUnicode(glyph)
                         : kDirectToFontUpper + static_cast<char32_t>(glyph - kCodes);
@@ -88,7 +94,7 @@ void AppendChar(std::ostringstream& text, const Font& font, int glyph, std::uint
   const int swidth = kGlyphWidth * 1000 / font.height;
   text << "STARTCHAR " << name << "\nENCODING " << encoding << "\nSWIDTH " << swidth
        << " 0\nDWIDTH " << kGlyphWidth << " 0\nBBX " << kGlyphWidth << ' ' << font.height << " 0 "
-       << font.ascent - font.height << "\nBITMAP\n";
+       << AscentOf(font) - font.height << "\nBITMAP\n";
   const std::uint8_t* rows = font.Glyph(glyph);
   char hex[4];
   for (int r = 0; r < font.height; ++r) {
@@ -100,7 +106,7 @@ void AppendChar(std::ostringstream& text, const Font& font, int glyph, std::uint
 
 void AppendHeader(std::ostringstream& text, const Font& font) {
   const int h = font.height;
-  const int descent = h - font.ascent;
+  const int descent = h - AscentOf(font);
   text << "STARTFONT 2.1\n"
        << "FONT -kfont-kfconvert-Medium-R-Normal--" << h << '-' << h * kPixelsPerPoint72 << '-'
        << kResolution << '-' << kResolution << "-C-" << kGlyphWidth * 10 << "-ISO10646-1\n"
@@ -113,7 +119,7 @@ void AppendHeader(std::ostringstream& text, const Font& font) {
        << "RESOLUTION_X " << kResolution << "\nRESOLUTION_Y " << kResolution << '\n'
        << "SPACING \"C\"\nAVERAGE_WIDTH " << kGlyphWidth * 10 << '\n'
        << "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"
-       << "FONT_ASCENT " << font.ascent << "\nFONT_DESCENT " << descent << '\n'
+       << "FONT_ASCENT " << AscentOf(font) << "\nFONT_DESCENT " << descent << '\n'
        << "DEFAULT_CHAR 32\nCOPYRIGHT \"\"\nFONT_TYPE \"Bitmap\"\n"
        << "ENDPROPERTIES\n";
 }
@@ -163,7 +169,7 @@ void EmitCharBlock(const std::vector<std::string>& block, const Font& font,
     if (inBitmap && !IsKeyword(line, "ENDCHAR")) continue;
     inBitmap = false;
     if (IsKeyword(line, "BBX")) {
-      text << "BBX " << kGlyphWidth << ' ' << font.height << " 0 " << font.ascent - font.height
+      text << "BBX " << kGlyphWidth << ' ' << font.height << " 0 " << AscentOf(font) - font.height
            << '\n';
     } else if (IsKeyword(line, "BITMAP")) {
       text << line << '\n';
@@ -223,8 +229,6 @@ FontError DecodeBitmapFont(Bytes bytes, FontFormat format, Font& font) {
 }
 
 FontError EncodeBdf(const Font& font, std::vector<std::uint8_t>& out) {
-  if (font.ascent < 0 || font.ascent > font.height)
-    return Fail("the font's ascent lies outside its rows");
   std::ostringstream text;
   AppendHeader(text, font);
   text << "CHARS " << font.glyphCount << '\n';

@@ -18,6 +18,7 @@ constexpr std::uint8_t kGzipMagic[] = {0x1F, 0x8B};
 constexpr int kGzipWindowBits = 15 + 16;  // zlib's way of asking for the gzip wrapper
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr mode_t kNewFileMode = 0666;
+constexpr std::size_t kTempBaseChars = 200;  // leaves room in a 255-byte file name
 
 FontError FailErrno(const std::string& doing) { return Fail(doing + ": " + std::strerror(errno)); }
 
@@ -74,6 +75,15 @@ mode_t ModeForNewFile() {
   const mode_t mask = umask(0);
   umask(mask);
   return kNewFileMode & ~mask;
+}
+
+// Devices and pipes (/dev/stdout, say) cannot be replaced by a rename; they get the bytes.
+FontError WriteToDevice(const std::string& path, Bytes bytes) {
+  Descriptor fd(open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (fd.get() < 0) return FailErrno("cannot open it");
+  if (isatty(fd.get())) return Fail("it is a terminal; name a file");
+  if (!WriteAll(fd.get(), bytes)) return FailErrno("cannot write it");
+  return {};
 }
 
 }  // namespace
@@ -150,9 +160,13 @@ FontError WriteFontFile(const std::string& path, std::span<const std::uint8_t> b
   struct stat old {};
   const bool exists = stat(target.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) return Fail("it is a directory");
+  if (exists && !S_ISREG(old.st_mode)) return WriteToDevice(target, bytes);
+  // As cp would, refuse a file the user may not write, though a rename would get past it.
+  if (exists && access(target.c_str(), W_OK) != 0) return FailErrno("cannot write it");
   const std::filesystem::path directory =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  std::string temp = (directory / ("." + target.filename().string() + ".kfconvert-XXXXXX"));
+  const std::string base = target.filename().string().substr(0, kTempBaseChars);
+  std::string temp = directory / ("." + base + ".kfconvert-XXXXXX");
   Descriptor fd(mkstemp(temp.data()));
   if (fd.get() < 0) return FailErrno("cannot create a file beside it");
   const mode_t mode = exists ? (old.st_mode & 07777) : ModeForNewFile();

@@ -139,11 +139,20 @@ Font DualFont(const CharSet& lower, const CharSet& upper) {
   return font;
 }
 
+namespace {
+
+FontError CheckRowsMatch(const Font& font) {
+  if (font.glyphCount > 0 && font.height > 0 &&
+      font.rows.size() == static_cast<std::size_t>(font.glyphCount) * font.height)
+    return {};
+  return Fail("the font's rows do not match its glyph count and height");
+}
+
+}  // namespace
+
 FontError EncodeFont(const Font& font, FontFormat format, std::vector<std::uint8_t>& out) {
   out.clear();
-  if (font.glyphCount <= 0 || font.height <= 0 ||
-      font.rows.size() != static_cast<std::size_t>(font.glyphCount) * font.height)
-    return Fail("the font's rows do not match its glyph count and height");
+  if (FontError error = CheckRowsMatch(font)) return error;
   switch (format) {
     case FontFormat::kRaw:
       return EncodeRaw(font, out);
@@ -165,8 +174,7 @@ FontError EncodeFont(const Font& font, FontFormat format, std::vector<std::uint8
 
 FontError EncodeLikeSource(const Font& font, std::vector<std::uint8_t>& out) {
   out.clear();
-  if (font.rows.size() != static_cast<std::size_t>(font.glyphCount) * font.height)
-    return Fail("the font's rows do not match its glyph count and height");
+  if (FontError error = CheckRowsMatch(font)) return error;
   switch (font.source) {
     case FontFormat::kPsf:
     case FontFormat::kPsf2:

@@ -33,6 +33,13 @@ using CharSet = std::array<std::uint8_t, kCharSetBytes>;
 
 enum class FontFormat { kRaw, kPsf, kPsf2, kBdf, kPcf, kPng, kYaff };
 
+// -1 for every code: where a font was not read from a source that had them.
+constexpr std::array<std::int32_t, kCodes> NoSourceEncodings() {
+  std::array<std::int32_t, kCodes> none{};
+  for (auto& encoding : none) encoding = -1;
+  return none;
+}
+
 struct Font {
   int glyphCount = kCodes;  // 256 or 512
   int height = kCellRows;   // rows per glyph, 1-32
@@ -49,9 +56,10 @@ struct Font {
   // the 256 codes was taken from (-1 where the font lacks it), and the codes left blank because
   // the font lacks them or their glyph does not fit 8 pixels.
   std::string sourceText;
-  std::array<std::int32_t, kCodes> sourceEncoding{};
+  std::array<std::int32_t, kCodes> sourceEncoding = NoSourceEncodings();
   bool unicodeEncoded = true;  // the source's encodings are Unicode points, not codes
-  int ascent = 12;             // rows above the baseline (BDF's FONT_ASCENT)
+  int ascent = 12;  // rows above the baseline (FONT_ASCENT); writers take 3/4 of the rows when
+                    // it lies outside them
   std::vector<int> blankCodes;
 
   // The glyph rows as read, so a save can tell which glyphs were edited.

@@ -46,8 +46,14 @@ class Failure {
 // Parses the command line; an empty optional after printing the reason means a usage error.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::ostream& err) {
   Options options;
+  bool optionsEnded = false;  // after "--" every word is a file name
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (optionsEnded || arg == "--") {
+      if (optionsEnded) options.files.push_back(arg);
+      optionsEnded = true;
+      continue;
+    }
     const bool takesValue = arg == "--from" || arg == "--to" || arg == "--half";
     if (takesValue && i + 1 >= args.size()) {
       err << "kfconvert: " << arg << " needs a value\n" << kUsage;
@@ -69,7 +75,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::o
       options.half = value == "1" ? 1 : 0;
     } else if (arg == "--dual") {
       options.dual = true;
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+    } else if (arg.size() > 1 && arg[0] == '-') {
       err << "kfconvert: unknown option " << arg << "\n" << kUsage;
       return std::nullopt;
     } else {

@@ -53,13 +53,15 @@ struct Sheet {
   bool palette = false;
   std::uint32_t paletteZero = 0;
   std::vector<std::uint32_t> pixels;
+  std::vector<png_bytep> rowPointers;  // here, not in ReadSheet, so a longjmp skips no destructor
 };
 
 std::uint32_t Pack(const png_byte* p) {
   return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
-// Reads the image; false with `error` set when libpng refuses it or its size is wrong.
+// Reads the image; false with `error` set when libpng refuses it or its size is wrong. Objects
+// with destructors live in the caller, since libpng's errors longjmp back to the setjmp here.
 bool ReadSheet(png_structp png, png_infop info, Sheet& sheet, std::vector<png_byte>& buffer,
                std::string& error) {
   if (setjmp(png_jmpbuf(png))) return false;
@@ -92,9 +94,10 @@ bool ReadSheet(png_structp png, png_infop info, Sheet& sheet, std::vector<png_by
     return false;
   }
   buffer.assign(rowBytes * sheet.height, 0);
-  std::vector<png_bytep> rows(sheet.height);
-  for (png_uint_32 y = 0; y < sheet.height; ++y) rows[y] = buffer.data() + y * rowBytes;
-  png_read_image(png, rows.data());
+  sheet.rowPointers.resize(sheet.height);
+  for (png_uint_32 y = 0; y < sheet.height; ++y)
+    sheet.rowPointers[y] = buffer.data() + y * rowBytes;
+  png_read_image(png, sheet.rowPointers.data());
   png_read_end(png, nullptr);
   sheet.pixels.resize(static_cast<std::size_t>(sheet.width) * sheet.height);
   for (std::size_t i = 0; i < sheet.pixels.size(); ++i)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/common/cp437.h"
 #include "tools/convert/font_codecs.h"
 
 namespace kf::fonts {
@@ -32,19 +33,6 @@ void PutLe16(std::vector<std::uint8_t>& out, std::uint32_t value) {
 void PutLe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   PutLe16(out, value & 0xFFFF);
   PutLe16(out, value >> 16);
-}
-
-void PutUtf8(std::vector<std::uint8_t>& out, char32_t point) {
-  if (point < 0x80) {
-    out.push_back(static_cast<std::uint8_t>(point));
-  } else if (point < 0x800) {
-    out.push_back(static_cast<std::uint8_t>(0xC0 | point >> 6));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (point & 0x3F)));
-  } else {
-    out.push_back(static_cast<std::uint8_t>(0xE0 | point >> 12));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (point >> 6 & 0x3F)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (point & 0x3F)));
-  }
 }
 
 bool StartsWith(Bytes bytes, std::span<const std::uint8_t> magic) {
@@ -156,7 +144,11 @@ FontError EncodePsf2(const Font& font, std::vector<std::uint8_t>& out) {
   PutLe32(out, kGlyphWidth);
   out.insert(out.end(), font.rows.begin(), font.rows.end());
   for (int g = 0; g < font.glyphCount; ++g) {
-    if (g < kCodes) PutUtf8(out, Cp437ToUnicode(g));
+    if (g < kCodes) {
+      std::string utf8;
+      AppendUtf8(utf8, Cp437ToUnicode(g));
+      out.insert(out.end(), utf8.begin(), utf8.end());
+    }
     out.push_back(kPsf2EntryEnd);
   }
   return {};

@@ -162,8 +162,6 @@ class YaffReader {
     pending_.swap(fresh.rows);
     font_.height = rows;
     font_.ascent = fresh.ascent;
-    for (const auto& [code, glyphRows] : early_) Copy(code, glyphRows);
-    early_.clear();
   }
 
   void Store(int code, LabelKind kind, const PendingGlyph& glyph, std::size_t width) {
@@ -172,11 +170,8 @@ class YaffReader {
     tooWide_[code] = width > static_cast<std::size_t>(kGlyphWidth);
     font_.sourceEncoding[code] =
         kind == LabelKind::kCode ? code : static_cast<std::int32_t>(Cp437ToUnicode(code));
-    std::vector<std::string> rows = tooWide_[code] ? std::vector<std::string>{} : glyph.rows;
-    if (height_ == 0)
-      early_.emplace_back(code, rows);  // an empty glyph before any height is known
-    else
-      Copy(code, rows);
+    // An empty glyph ('-') before any height is known stays blank once the rows are made.
+    if (height_ != 0) Copy(code, tooWide_[code] ? std::vector<std::string>{} : glyph.rows);
   }
 
   void Copy(int code, const std::vector<std::string>& rows) {
@@ -194,7 +189,6 @@ class YaffReader {
   PendingGlyph glyph_;
   int height_ = 0;
   std::vector<std::uint8_t> pending_;
-  std::vector<std::pair<int, std::vector<std::string>>> early_;
   std::array<LabelKind, kCodes> found_{};
   std::array<bool, kCodes> tooWide_{};
 };
