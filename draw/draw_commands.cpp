@@ -24,8 +24,8 @@ bool AskText(DrawKits& kits, const std::string& prompt, std::uint8_t width, std:
   kits.win.GotoXYAbs(1, kits.rows);
   kits.crt.ClrEol();
   kits.crt.FastWrite(prompt, kits.rows, 1, kDrawLabel);
-  EditTextField(kits.win, static_cast<std::uint8_t>(prompt.size() + 2), PromptRow(kits), width,
-                "", kFrameNone, text);
+  EditTextField(kits.win, static_cast<std::uint8_t>(prompt.size() + 2), PromptRow(kits), width, "",
+                kFrameNone, text);
   return lastFieldKey != kFieldKeyEscape;
 }
 
@@ -95,7 +95,8 @@ void GotoGlyphCommand(DrawKits& kits, DrawState& state) {
   const std::optional<std::uint8_t> code = ParseGlyphNumber(text);
   if (!code) {
     RefusalBeep(kits);
-    ShowNote(kits, state, "Not a glyph number: " + text + " (0 to 255, 0x00 to 0xFF, or ' and a character)");
+    ShowNote(kits, state,
+             "Not a glyph number: " + text + " (0 to 255, 0x00 to 0xFF, or ' and a character)");
     return;
   }
   DrawCommandRow(kits);

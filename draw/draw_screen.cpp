@@ -102,8 +102,7 @@ std::optional<std::pair<int, int>> PixelAt(const DrawState& state, int screenRow
   if (screenCol < kDrawGridLeft) return std::nullopt;
   const int row = screenRow - kDrawGridTop;
   const int col = (screenCol - kDrawGridLeft) / 2 + 1;
-  if (row < 1 || row > state.font.shape.height || col > state.font.shape.width)
-    return std::nullopt;
+  if (row < 1 || row > state.font.shape.height || col > state.font.shape.width) return std::nullopt;
   return std::pair{row, col};
 }
 
@@ -206,7 +205,8 @@ void LoadGlyphIntoCard(DrawKits& kits, const DrawState& state, std::uint8_t code
 void LoadFontIntoCard(DrawKits& kits, const DrawState& state) {
   std::vector<std::uint8_t> table;
   table.reserve(kDrawGlyphCount * kBytesPerGlyph);
-  for (const Glyph& glyph : state.font.glyphs) table.insert(table.end(), glyph.begin(), glyph.end());
+  for (const Glyph& glyph : state.font.glyphs)
+    table.insert(table.end(), glyph.begin(), glyph.end());
   LoadUserFont(kits.crt.adapter(), kFontBlock1, kBytesPerGlyph, kDrawGlyphCount, 0, table.data(),
                table.size());
   SetBlockSpecifier(kits.crt.adapter(), kBlockSpecifierDual);

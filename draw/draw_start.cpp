@@ -9,8 +9,7 @@ namespace {
 
 bool SmallNumber(const std::string& text, int low, int high, int& value) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() && value >= low &&
-         value <= high;
+  return error == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
 }
 
 constexpr const char* kUsage = "usage: kfdraw [--height N] [--half 0|1] [FILE]";

@@ -59,7 +59,10 @@ FontFormat FormatOf(const std::string& name, const std::vector<std::uint8_t>& da
   if (named != FontFormat::kRaw) return named;
   if (StartsWith(data, "\x72\xb5\x4a\x86")) return FontFormat::kPsf2;
   if (StartsWith(data, "STARTFONT")) return FontFormat::kBdf;
-  if (StartsWith(data, "\x01" "fcp")) return FontFormat::kPcf;
+  if (StartsWith(data,
+                 "\x01"
+                 "fcp"))
+    return FontFormat::kPcf;
   if (StartsWith(data, "\x89PNG\r\n\x1a\n")) return FontFormat::kPng;
   // A PSF1's magic is only two bytes, which a raw font may start with too.
   if (StartsWith(data, "\x36\x04") && data.size() % fonts::kCodes != 0) return FontFormat::kPsf;
@@ -105,9 +108,8 @@ OpenResult OpenDrawFont(const std::string& name, int half, GlyphFont& font, Font
     case FileRead::kRead:
       break;
   }
-  return OpenDrawFontBytes(name, std::move(data), half, font, origin, error)
-             ? OpenResult::kOpened
-             : OpenResult::kRefused;
+  return OpenDrawFontBytes(name, std::move(data), half, font, origin, error) ? OpenResult::kOpened
+                                                                             : OpenResult::kRefused;
 }
 
 bool OpenDrawFontBytes(const std::string& name, std::vector<std::uint8_t> data, int half,
@@ -151,8 +153,8 @@ bool EncodeDrawFont(const GlyphFont& font, const FontOrigin& origin,
     for (int row = 0; row < font.shape.height; ++row)
       rows[row] = static_cast<std::uint8_t>((rows[row] & ~pixels) | font.glyphs[code][row]);
   }
-  const fonts::FontError failure = origin.onDisk ? fonts::EncodeLikeSource(out, data)
-                                                 : fonts::EncodeFont(out, out.source, data);
+  const fonts::FontError failure =
+      origin.onDisk ? fonts::EncodeLikeSource(out, data) : fonts::EncodeFont(out, out.source, data);
   if (failure) {
     error = failure.what;
     return false;

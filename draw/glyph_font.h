@@ -27,9 +27,7 @@ struct GlyphFont {
 };
 
 // The bits of a row byte that hold pixels at `width`.
-inline std::uint8_t RowMask(int width) {
-  return static_cast<std::uint8_t>(0xFF00u >> width);
-}
+inline std::uint8_t RowMask(int width) { return static_cast<std::uint8_t>(0xFF00u >> width); }
 // The bit of pixel column `col` (1-based, 1 the leftmost).
 inline std::uint8_t ColumnBit(int col) { return static_cast<std::uint8_t>(0x80u >> (col - 1)); }
 

@@ -38,7 +38,8 @@ std::size_t HeaderLength(const std::vector<std::uint8_t>& data) {
 }
 
 void AppendLe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 }  // namespace
@@ -110,8 +111,8 @@ bool Gzip(const std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>
     error = "zlib could not pack the font";
     return false;
   }
-  AppendLe32(packed, static_cast<std::uint32_t>(
-                         crc32(0L, data.data(), static_cast<uInt>(data.size()))));
+  AppendLe32(packed,
+             static_cast<std::uint32_t>(crc32(0L, data.data(), static_cast<uInt>(data.size()))));
   AppendLe32(packed, static_cast<std::uint32_t>(data.size()));
   return true;
 }

@@ -121,14 +121,15 @@ void ShowChangedGlyphs(DrawKits& kits, DrawState& state, const std::vector<std::
 
 void UndoOrRedo(DrawKits& kits, DrawState& state, bool redo) {
   std::vector<std::uint8_t> changed;
-  const bool done = redo ? state.history.Redo(state.font, changed)
-                         : state.history.Undo(state.font, changed);
+  const bool done =
+      redo ? state.history.Redo(state.font, changed) : state.history.Undo(state.font, changed);
   if (!done) return RefusalBeep(kits);
   ShowChangedGlyphs(kits, state, changed);
 }
 
 void Transform(DrawKits& kits, DrawState& state, Glyph (*transform)(const Glyph&, GlyphShape)) {
-  ReplaceCurrentGlyph(kits, state, transform(state.font.glyphs[state.currentChar], state.font.shape));
+  ReplaceCurrentGlyph(kits, state,
+                      transform(state.font.glyphs[state.currentChar], state.font.shape));
 }
 
 void Rotate(DrawKits& kits, DrawState& state) {
@@ -264,7 +265,8 @@ Glyph FilledGlyph(const Glyph&, GlyphShape shape) { return Filled(shape); }
 
 void ActOnCharKey(DrawKits& kits, DrawState& state, std::uint8_t ch) {
   // Letters work in either case, but m and M are two commands.
-  const std::uint8_t lower = ch >= 'A' && ch <= 'Z' && ch != 'M' ? static_cast<std::uint8_t>(ch + 32) : ch;
+  const std::uint8_t lower =
+      ch >= 'A' && ch <= 'Z' && ch != 'M' ? static_cast<std::uint8_t>(ch + 32) : ch;
   switch (lower) {
     case kKeySpace:
       return TogglePixel(kits, state);

@@ -23,7 +23,8 @@ Glyph ShiftedDown(const Glyph& glyph, GlyphShape shape) {
 
 Glyph ShiftedLeft(const Glyph& glyph, GlyphShape shape) {
   Glyph out{};
-  for (int row = 0; row < shape.height; ++row) out[row] = static_cast<std::uint8_t>(glyph[row] << 1);
+  for (int row = 0; row < shape.height; ++row)
+    out[row] = static_cast<std::uint8_t>(glyph[row] << 1);
   return Trimmed(out, shape);
 }
 

@@ -98,12 +98,12 @@ T Median(std::vector<T> values) {
 void Report(const char* name, const Figures& figures) {
   std::size_t total = 0;
   for (const std::size_t b : figures.bytes) total += b;
-  std::printf("%-7s first screen %6zu bytes; per toggle: median %5.2f ms, slowest %5.2f ms, "
-              "median %4zu bytes, %.1f bytes on average (%zu toggles)\n",
-              name, figures.firstScreenBytes, Median(figures.ms),
-              *std::max_element(figures.ms.begin(), figures.ms.end()), Median(figures.bytes),
-              static_cast<double>(total) / static_cast<double>(figures.bytes.size()),
-              figures.bytes.size());
+  std::printf(
+      "%-7s first screen %6zu bytes; per toggle: median %5.2f ms, slowest %5.2f ms, "
+      "median %4zu bytes, %.1f bytes on average (%zu toggles)\n",
+      name, figures.firstScreenBytes, Median(figures.ms),
+      *std::max_element(figures.ms.begin(), figures.ms.end()), Median(figures.bytes),
+      static_cast<double>(total) / static_cast<double>(figures.bytes.size()), figures.bytes.size());
 }
 
 }  // namespace

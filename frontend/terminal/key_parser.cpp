@@ -330,7 +330,8 @@ KeyParser::Outcome KeyParser::DecodeLegacyMouse(bool timedOut) {
   Drop(kLength);
   if (code < 0 || col < 1 || row < 1) return Outcome::kDone;
   if (pointerReports_) {
-    EmitPointer(code, col, row, !(code & kSgrMouseMotion) && (code & kMouseButtonBits) == kButtonNone);
+    EmitPointer(code, col, row,
+                !(code & kSgrMouseMotion) && (code & kMouseButtonBits) == kButtonNone);
     return Outcome::kDone;
   }
   if (code & kSgrMouseWheel) return Outcome::kDone;
@@ -377,9 +378,9 @@ void KeyParser::EmitPointer(int code, int col, int row, bool release) {
   const int buttonBits = code & kMouseButtonBits;
   if (code & kSgrMouseWheel) {
     if (buttonBits > 1 || (code & kSgrMouseMotion)) return;
-    events_.push_back(KeyEvent::Pointer(
-        buttonBits == 0 ? PointerAction::kWheelUp : PointerAction::kWheelDown,
-        PointerButton::kNone, col, row));
+    events_.push_back(
+        KeyEvent::Pointer(buttonBits == 0 ? PointerAction::kWheelUp : PointerAction::kWheelDown,
+                          PointerButton::kNone, col, row));
     return;
   }
   PointerButton button = PointerButton::kNone;

@@ -42,7 +42,8 @@ Bytes Encoded(const GlyphFont& font, const FontOrigin& origin) {
 }
 
 void AppendLe32(Bytes& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 // A PSF2 of 512 glyphs 6 pixels wide and 10 high, every byte of the glyphs set from its
@@ -187,15 +188,16 @@ TEST(FontFormats, NewFontsTakeTheFormatTheirNameEndsWithAndReadBack) {
     FontFormat format;
     bool gzipped;
   };
-  const Case cases[] = {{"a.psf", FontFormat::kPsf, false},  {"a.psfu.gz", FontFormat::kPsf, true},
-                        {"a.bdf", FontFormat::kBdf, false},  {"a.bdf.gz", FontFormat::kBdf, true},
+  const Case cases[] = {{"a.psf", FontFormat::kPsf, false},   {"a.psfu.gz", FontFormat::kPsf, true},
+                        {"a.bdf", FontFormat::kBdf, false},   {"a.bdf.gz", FontFormat::kBdf, true},
                         {"a.yaff", FontFormat::kYaff, false}, {"a.png", FontFormat::kPng, false},
-                        {"a.fnt", FontFormat::kRaw, false},  {"noending", FontFormat::kRaw, false},
+                        {"a.fnt", FontFormat::kRaw, false},   {"noending", FontFormat::kRaw, false},
                         {"a.fnt.gz", FontFormat::kRaw, true}};
   test::TempDir dir;
   GlyphFont font;
   font.shape = {14, 8};
-  for (int code = 0; code < 256; ++code) font.glyphs[code][code % 14] = static_cast<std::uint8_t>(code);
+  for (int code = 0; code < 256; ++code)
+    font.glyphs[code][code % 14] = static_cast<std::uint8_t>(code);
   for (const Case& c : cases) {
     const FontOrigin origin = OriginForName(c.name, font.shape);
     EXPECT_EQ(origin.Format(), c.format) << c.name;

@@ -1,11 +1,12 @@
 // kfdraw on a scripted PC: the screen, the keys, the mouse, saving, quitting, and the card
 // given back as it was found.
+#include "draw/kfdraw.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 
-#include "draw/kfdraw.h"
 #include "tests/draw/draw_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "video/video_services.h"
@@ -47,7 +48,8 @@ TEST(Kfdraw, ShowsTheGridTheSetAndTheSampleInTheFontItselfWithTextInTheStandardF
   EXPECT_EQ(shown.State().charMapSelect, kBlockSpecifierDual) << "dual character-set mode on";
   for (int code : {0, 33, 65, 255})
     for (int row = 0; row < 8; ++row)
-      EXPECT_EQ(BlockOneRow(shown, code, row), static_cast<std::uint8_t>(RawFont(8)[code * 8 + row]));
+      EXPECT_EQ(BlockOneRow(shown, code, row),
+                static_cast<std::uint8_t>(RawFont(8)[code * 8 + row]));
   EXPECT_EQ(BlockOneRow(shown, 65, 8), 0) << "rows below the height are blank";
 
   // The table: code k at row 4 + k / 16, column 45 + 2 (k % 16), from font block 1.
@@ -165,17 +167,17 @@ TEST(Kfdraw, DrawsWithTheMouseAndADragIsOneStep) {
   DrawRun run;
   // A press on row 2, column 1, a drag to column 8 of the same row that skips cells, a
   // release; a right-click clears column 4 again.
-  run.Run("<LeftPress:" + PixelCell(2, 1) + "> <LeftDrag:" + PixelCell(2, 3) + "> <LeftDrag:" +
-          PixelCell(2, 8) + "> <LeftRelease:" + PixelCell(2, 8) + "> <RightClick:" +
-          PixelCell(2, 4) + ">");
+  run.Run("<LeftPress:" + PixelCell(2, 1) + "> <LeftDrag:" + PixelCell(2, 3) +
+          "> <LeftDrag:" + PixelCell(2, 8) + "> <LeftRelease:" + PixelCell(2, 8) +
+          "> <RightClick:" + PixelCell(2, 4) + ">");
   ASSERT_TRUE(run.RanOut());
   EXPECT_EQ(drawState.font.glyphs[32][1], 0xEF) << "every pixel passed, but the cleared one";
   EXPECT_EQ(drawState.cursorRow, 2);
   EXPECT_EQ(drawState.cursorCol, 4) << "the cursor follows the mouse";
 
   DrawRun undo;
-  undo.Run("<LeftPress:" + PixelCell(2, 1) + "> <LeftDrag:" + PixelCell(5, 4) + "> <LeftRelease:" +
-           PixelCell(5, 4) + "> u");
+  undo.Run("<LeftPress:" + PixelCell(2, 1) + "> <LeftDrag:" + PixelCell(5, 4) +
+           "> <LeftRelease:" + PixelCell(5, 4) + "> u");
   EXPECT_EQ(drawState.font.glyphs[32], Glyph{}) << "one undo takes the whole drag back";
   EXPECT_EQ(undo.Beeps(), 0);
   undo.Run("<LeftPress:" + PixelCell(2, 1) + "> <LeftDrag:" + PixelCell(5, 4) +

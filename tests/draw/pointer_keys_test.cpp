@@ -47,19 +47,24 @@ TEST(PointerKeys, SgrAndLegacyMouseReportsBecomePointerEventsWithTheirCell) {
     std::vector<Report> expected;
   };
   const std::vector<Case> cases = {
-      {"a click", "\x1b[<0;5;4M\x1b[<0;5;4m", {{A::kPress, B::kLeft, 5, 4}, {A::kRelease, B::kLeft, 5, 4}}},
+      {"a click",
+       "\x1b[<0;5;4M\x1b[<0;5;4m",
+       {{A::kPress, B::kLeft, 5, 4}, {A::kRelease, B::kLeft, 5, 4}}},
       {"a drag along a row",
        "\x1b[<0;5;4M\x1b[<32;7;4M\x1b[<32;9;4M\x1b[<0;9;4m",
        {{A::kPress, B::kLeft, 5, 4},
         {A::kDrag, B::kLeft, 7, 4},
         {A::kDrag, B::kLeft, 9, 4},
         {A::kRelease, B::kLeft, 9, 4}}},
-      {"a right-click", "\x1b[<2;60;10M\x1b[<2;60;10m",
+      {"a right-click",
+       "\x1b[<2;60;10M\x1b[<2;60;10m",
        {{A::kPress, B::kRight, 60, 10}, {A::kRelease, B::kRight, 60, 10}}},
-      {"the wheel", "\x1b[<64;1;1M\x1b[<65;2;3M",
+      {"the wheel",
+       "\x1b[<64;1;1M\x1b[<65;2;3M",
        {{A::kWheelUp, B::kNone, 1, 1}, {A::kWheelDown, B::kNone, 2, 3}}},
       {"a move with no button says nothing", "\x1b[<35;8;8M", {}},
-      {"legacy reports: press, drag, release", "\x1b[M %$\x1b[M@&$\x1b[M#&$",
+      {"legacy reports: press, drag, release",
+       "\x1b[M %$\x1b[M@&$\x1b[M#&$",
        {{A::kPress, B::kLeft, 5, 4}, {A::kDrag, B::kLeft, 6, 4}, {A::kRelease, B::kNone, 6, 4}}},
       {"a cut-off report is dropped, not typed", "\x1b[<0;5", {}},
   };
@@ -78,7 +83,7 @@ TEST(PointerKeys, ShiftWithAnArrowIsNotedBesideThePlainKey) {
     std::uint8_t scan;
     bool shift;
   } cases[] = {
-      {"\x1b[1;2A", kScanUp, true},   {"\x1b[1;2D", kScanLeft, true},
+      {"\x1b[1;2A", kScanUp, true},     {"\x1b[1;2D", kScanLeft, true},
       {"\x1b[1;6B", kScanDown, true},  // Shift+Ctrl
       {"\x1b[1;5C", kScanRight, false}, {"\x1b[A", kScanUp, false},
   };
@@ -94,9 +99,10 @@ TEST(PointerKeys, ShiftWithAnArrowIsNotedBesideThePlainKey) {
 TEST(PointerKeys, KeyScriptsNameTheNewKeysAndTheMouse) {
   std::vector<KeyEvent> keys;
   std::string error;
-  ASSERT_TRUE(ParseKeyScript("<Shift-Up> <shift-right> <Ctrl-R> <LeftClick:5,4> <RightDrag:7,9> "
-                             "<WheelDown:1,2>",
-                             keys, error))
+  ASSERT_TRUE(
+      ParseKeyScript("<Shift-Up> <shift-right> <Ctrl-R> <LeftClick:5,4> <RightDrag:7,9> "
+                     "<WheelDown:1,2>",
+                     keys, error))
       << error;
   ASSERT_EQ(keys.size(), 7u);
   EXPECT_TRUE(keys[0].shift);
