@@ -8,6 +8,7 @@
 #include "kfscreen/commands.h"
 #include "kfscreen/pixel_commands.h"
 #include "platform/adapterfile/adapter_file.h"
+#include "platform/common/kfont_version.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ constexpr const char* kHelp =
     "                                 the off phase of blinking text or of the cursor;\n"
     "                                 --scale 2 (up to 4) for a bigger picture\n"
     "  window [--timeout SECONDS]     a live window on the card; closes with Escape, its\n"
-    "                                 close button or the timeout (status 3: no display)\n";
+    "                                 close button or the timeout (status 3: no display)\n"
+    "  --version                      the version of kfont\n";
 
 }  // namespace
 
@@ -45,6 +47,10 @@ int main(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     (argc < 2 ? std::cerr : std::cout) << kHelp;
     return argc < 2 ? 2 : 0;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::cout << "kfscreen " << kf::kKfontVersion << "\n";
+    return 0;
   }
   const NamedCommand* command = nullptr;
   for (const NamedCommand& candidate : kCommands)
