@@ -12,7 +12,7 @@ namespace kf {
 namespace {
 
 constexpr std::uint8_t kNumberWidth = 6;
-constexpr std::uint8_t kNameWidth = 60;
+constexpr std::uint8_t kNameWidth = 70;
 constexpr std::uint8_t kSampleWidth = kDrawSampleWidth;
 constexpr int kKeysPageSlot = 1;
 constexpr std::uint8_t kKeyEscape = 27;
@@ -119,6 +119,8 @@ void SaveDrawCommand(DrawKits& kits, DrawState& state, bool askName) {
   std::string name = state.fileName;
   FontOrigin origin = state.origin;
   if (askName || name.empty()) {
+    // A name longer than the field is not offered: cut short, it would name another file.
+    if (name.size() > kNameWidth) name.clear();
     if (!AskText(kits, "Save as:", kNameWidth, name)) {
       DrawCommandRow(kits);
       return;

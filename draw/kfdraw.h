@@ -76,7 +76,7 @@ inline constexpr int kDrawTableTop = 4;
 inline constexpr int kDrawTableLeft = 45;
 inline constexpr int kDrawSampleRow = 21;
 inline constexpr int kDrawSampleCol = 10;
-inline constexpr int kDrawSampleWidth = 70;
+inline constexpr int kDrawSampleWidth = 66;  // as wide as its field after "Sample text:"
 
 // Attributes: everything that is text has bit 3 clear, so it keeps the standard font; the
 // glyphs of the font being edited have it set.

@@ -254,6 +254,26 @@ TEST(Kfdraw, APcfFontIsReadButSavedOnlyUnderAnotherFormat) {
   EXPECT_EQ(run.Row(25), "Saved " + bdf);
 }
 
+TEST(Kfdraw, OpensAnotherFileAndEditsTheSampleLine) {
+  test::TempDir dir;
+  const std::string first = dir.Write("a.fnt", RawFont(16, 1));
+  const std::string second = dir.Write("b.fnt", RawFont(8, 2));
+  DrawRun run;
+  run.Run("<Space> o n o y " + second + " <Enter> u t <Alt-D> \"Hello\" <Enter>", {first});
+  EXPECT_EQ(drawState.fileName, second);
+  EXPECT_EQ(drawState.font.shape, (GlyphShape{8, 8}));
+  EXPECT_EQ(drawState.font.glyphs[32][0], static_cast<std::uint8_t>(RawFont(8, 2)[32 * 8]));
+  EXPECT_EQ(run.Beeps(), 1) << "nothing to undo in the file just opened";
+  EXPECT_EQ(drawState.sample, "Hello");
+  EXPECT_TRUE(run.Row(kDrawSampleRow).starts_with("Sample:  Hello")) << run.Row(kDrawSampleRow);
+  EXPECT_EQ(run.AttrAt(kDrawSampleRow, kDrawSampleCol + 5), kDrawText) << "after the text";
+
+  DrawRun missing;
+  missing.Run("o " + dir.File("none.fnt") + " <Enter>", {first});
+  EXPECT_EQ(missing.Row(25), "Not opened: " + dir.File("none.fnt") + ": no such file");
+  EXPECT_EQ(drawState.fileName, first);
+}
+
 TEST(Kfdraw, AMissingFileStartsABlankFontOfTheHeightGiven) {
   test::TempDir dir;
   const std::string path = dir.File("new.bdf");
@@ -291,6 +311,13 @@ TEST(Kfdraw, AsksBeforeQuittingWithUnsavedChangesAndGivesTheCardBack) {
   confirmed.Run("<Space> q <Esc> q y");
   EXPECT_FALSE(confirmed.RanOut());
   EXPECT_EQ(confirmed.status, 0);
+
+  DrawRun broken;
+  broken.sm.adapter().PutCell(0, 0, 'X', 0x4E);
+  broken.Run("<Space> <Ctrl-C>");
+  EXPECT_EQ(broken.status, 255);
+  EXPECT_EQ(broken.sm.adapter().State().charMapSelect, kBlockSpecifierSingle);
+  EXPECT_EQ(broken.sm.adapter().CharAt(0, 0), 'X') << "Ctrl-C gives the card back too";
 }
 
 TEST(Kfdraw, AFileThatIsNoFontEndsItBeforeTheScreenIsTouched) {
