@@ -4,13 +4,13 @@
 #include <string>
 
 #include "draw/kfdraw.h"
+#include "platform/common/text_screen.h"
 #include "video/video_services.h"
 
 namespace kf {
 namespace {
 
-constexpr std::uint8_t kRule = 196, kVertical = 179;
-constexpr std::uint8_t kTopLeft = 218, kTopRight = 191, kBottomLeft = 192, kBottomRight = 217;
+constexpr std::uint8_t kRule = kBoxSingle.across;
 constexpr int kRowNumberCol = 1;
 constexpr int kColumnNumberRow = 2;
 constexpr int kTableHeaderRow = kDrawTableTop - 1;
@@ -50,17 +50,7 @@ void PutKeyHelp(DrawKits& kits, int row,
 void DrawFrame(DrawKits& kits, const GlyphShape& shape) {
   const int left = kDrawGridLeft - 1, right = kDrawGridLeft + 2 * shape.width;
   const int top = kDrawGridTop, bottom = kDrawGridTop + shape.height + 1;
-  const std::string across(static_cast<std::size_t>(right - left - 1), static_cast<char>(kRule));
-  Put(kits, across, top, left + 1, kDrawText);
-  Put(kits, across, bottom, left + 1, kDrawText);
-  for (int row = top + 1; row < bottom; ++row) {
-    Put(kits, kVertical, row, left, kDrawText);
-    Put(kits, kVertical, row, right, kDrawText);
-  }
-  Put(kits, kTopLeft, top, left, kDrawText);
-  Put(kits, kTopRight, top, right, kDrawText);
-  Put(kits, kBottomLeft, bottom, left, kDrawText);
-  Put(kits, kBottomRight, bottom, right, kDrawText);
+  DrawBox(kits, left, top, right, bottom, kDrawText);
   for (int col = 1; col <= shape.width; ++col)
     Put(kits, static_cast<std::uint8_t>('0' + col), kColumnNumberRow, PixelScreenCol(col),
         kDrawLabel);

@@ -11,6 +11,7 @@
 #include "draw/edit_history.h"
 #include "draw/font_formats.h"
 #include "draw/glyph_font.h"
+#include "editor/editor.h"
 #include "kits/crt/crt.h"
 #include "kits/win/win.h"
 #include "platform/machine/machine.h"
@@ -58,12 +59,8 @@ struct DrawState {
 // The one state record; KfdrawMain resets it at start, tests read it afterwards.
 extern DrawState drawState;
 
-struct DrawKits {
-  Crt& crt;
-  Win& win;
-  int rows;
-  int columns;
-};
+// The kits and the screen's size, as kfedit's routines take them.
+using DrawKits = EditorKits;
 
 // Screen layout: the status line, the grid (pixel (r, c) two cells wide at row
 // kDrawGridTop + r, columns kDrawGridLeft + 2 (c - 1) and the one after), the set table

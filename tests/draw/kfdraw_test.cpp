@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/common/text_screen.h"
 #include "tests/draw/draw_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "video/video_services.h"
@@ -61,7 +62,7 @@ TEST(Kfdraw, ShowsTheGridTheSetAndTheSampleInTheFontItselfWithTextInTheStandardF
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) {
       const std::uint8_t attr = run.AttrAt(row, col);
-      if (attr & 0x08) {
+      if (attr & kAttrIntensityBit) {
         const bool inTable = row >= 4 && row < 20 && col >= 45 && col < 77 && (col - 45) % 2 == 0;
         const bool inSample = row == kDrawSampleRow && col >= kDrawSampleCol;
         EXPECT_TRUE(inTable || inSample) << "row " << row << " column " << col;
