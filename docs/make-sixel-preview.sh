@@ -32,8 +32,8 @@ wait_until() {  # wait_until WHAT COMMAND...
 }
 
 "$kfscreen" reset
-KF_KEYS=/dev/null setsid -w "$build/tools/display/tallmode" ON </dev/null >/dev/null 2>&1 || true
-"$kfscreen" font 0 "$work/rom8.fnt"
+setsid -w "$build/tools/display/tallmode" ON </dev/null  # no terminal: its text lands on the card
+"$kfscreen" font 0 "$work/rom8.fnt"                      # the ROM's 8x8 font of the tall mode
 "$kfscreen" reset
 python3 "$root/docs/sample-font.py" "$work/rom8.fnt" "$work/sample.fnt" --tall
 

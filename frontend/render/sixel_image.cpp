@@ -99,6 +99,8 @@ bool AppendSixel(const Frame& frame, std::string& sixel, std::string& error) {
   sixel_dither_set_palette(sixelObjects.dither, palette.data());
   sixel_dither_set_pixelformat(sixelObjects.dither, SIXEL_PIXELFORMAT_PAL8);
   sixel_output_set_palette_type(sixelObjects.output, SIXEL_PALETTETYPE_RGB);
+  // Nearly half the bytes of the default for a text screen, in about the same time.
+  sixel_output_set_encode_policy(sixelObjects.output, SIXEL_ENCODEPOLICY_SIZE);
   if (Failed(sixel_encode(indexed.Indices().data(), frame.width, frame.height, 8,
                           sixelObjects.dither, sixelObjects.output),
              error))

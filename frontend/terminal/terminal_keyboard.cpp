@@ -76,25 +76,19 @@ int TerminalKeyboard::WaitMs() {
   return wait < 0 ? -1 : static_cast<int>(wait) + 1;
 }
 
-bool TerminalKeyboard::Pump(int timeoutMs) {
+void TerminalKeyboard::Pump(int timeoutMs) {
   std::string bytes;
   switch (session_.Read(bytes, timeoutMs)) {
     case TerminalSession::ReadResult::kBytes:
       parser_.Feed(bytes, Now());
-      return true;
+      break;
     case TerminalSession::ReadResult::kTimeout:
     case TerminalSession::ReadResult::kInterrupted:
-      return true;
+      break;
     case TerminalSession::ReadResult::kClosed:
-      return false;
+      host_.ConsoleMessage(programName_ + ": the terminal was closed\n");
+      Halt(kTerminalClosedStatus);
   }
-  return false;
-}
-
-void TerminalKeyboard::PumpOrHalt(int timeoutMs) {
-  if (Pump(timeoutMs)) return;
-  host_.ConsoleMessage(programName_ + ": the terminal was closed\n");
-  Halt(kTerminalClosedStatus);
 }
 
 // The next key; a suspend request on the way is carried out first, and late answers to the
@@ -120,7 +114,7 @@ KeyEvent TerminalKeyboard::ReadKey() {
     if (auto event = NextEvent()) return *event;
     if (BreakArrived()) return KeyEvent::Break();
     display_.Refresh();
-    PumpOrHalt(WaitMs());
+    Pump(WaitMs());
   }
 }
 
@@ -137,7 +131,7 @@ bool TerminalKeyboard::KeyPressed() {
   if (peeked_) return true;
   if (!asked_) AskTheTerminal();
   display_.Refresh();
-  PumpOrHalt(0);
+  Pump(0);
   peeked_ = NextEvent();
   return peeked_.has_value();
 }

@@ -55,9 +55,8 @@ class TerminalKeyboard : public Keyboard {
   void StopAwaitingWhenDone();
   void ApplyAnswers();
   int WaitMs();
-  // Reads what the terminal sends within `timeoutMs` into the parser; false when it is closed.
-  bool Pump(int timeoutMs);
-  void PumpOrHalt(int timeoutMs);
+  // Reads what the terminal sends within `timeoutMs` into the parser.
+  void Pump(int timeoutMs);
   std::optional<KeyEvent> NextEvent();
   bool BreakArrived();
   static Millis Now();

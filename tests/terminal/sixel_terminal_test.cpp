@@ -217,5 +217,17 @@ TEST(SixelTerminal, PreviewIsOneSixelImageOfTheCardWhereTheTerminalSpeaksSixel) 
   }
 }
 
+TEST(SixelTerminal, AnUnknownGraphicsChoiceIsRefusedBeforeTheScreenIsTaken) {
+  test::TempDir dir("kf-sixel-terminal");
+  const Terminal terminal{"KF_GRAPHICS=kitty", "kitty", "\x1b[?63;4c", true, false};
+  PtyRun run(terminal, {KF_KFEDIT_EXE}, dir.String() + "/adapter");
+  ASSERT_TRUE(run.Started());
+  EXPECT_EQ(run.WaitForExit(), 1);
+  EXPECT_NE(run.Output().find("kfedit: KF_GRAPHICS=kitty is not one of auto, sixel and text"),
+            std::string::npos)
+      << run.Output();
+  EXPECT_EQ(run.Output().find("\x1b[?1049h"), std::string::npos) << "the screen was taken";
+}
+
 }  // namespace
 }  // namespace kf
