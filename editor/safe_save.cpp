@@ -68,7 +68,7 @@ class UniqueFd {
 
 // The file a save writes: its directory, opened once, and its name there.
 struct Target {
-  std::string path;  // for messages only
+  std::string path;  // as followed; tells a missing file from a missing path
   UniqueFd dir;
   std::string base;
   bool exists = false;
@@ -81,10 +81,10 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 // `base` in `dir` is the file open on `fd`.
 bool NameIsFile(int dir, const char* base, int fd) {
-  struct stat named {
-  }, open{};
-  return fstatat(dir, base, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
-         SameFile(named, open);
+  struct stat named {};
+  struct stat opened {};
+  return fstatat(dir, base, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &opened) == 0 &&
+         SameFile(named, opened);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -227,12 +227,13 @@ Outcome WriteInPlace(const Target& target, std::span<const std::uint8_t> bytes) 
   std::vector<std::uint8_t> kept;
   if (!ReadWhole(fd.Get(), kept)) return Failed(DosErrorFromErrno(errno, target.path));
   OldBytes old{fd.Get(), kept.data(), kept.size()};
-  const OnSignalExit putBackOnSignal(PutBackOnSignal, &old);
+  std::optional<OnSignalExit> putBackOnSignal(std::in_place, PutBackOnSignal, &old);
   if (const int error = WriteWhole(fd.Get(), bytes); error != 0) {
     const int dosError = DosErrorFromErrno(error, target.path);
     if (PutBack(old)) return Failed(dosError);
     return Failed(dosError, FailureReason(dosError) + ", old bytes lost");
   }
+  putBackOnSignal.reset();  // the new bytes are whole on the disk
   if (!NameIsFile(target.dir.Get(), target.base.c_str(), fd.Get()))
     return Failed(kDosAccessDenied, kReasonSwapped);
   return {};

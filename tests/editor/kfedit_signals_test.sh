@@ -82,22 +82,21 @@ preview_then_term() {
   cat >pane.sh <<PANE
 cd "$work"
 export KF_ADAPTER="$KF_ADAPTER"
-echo \$\$ > pid
-exec "$kfedit" edited.fnt
+bash -c 'echo \$\$ > pid; exec "\$0" edited.fnt' "$kfedit"
+echo \$? > status
+exec sleep 600
 PANE
-  rm -f pid
+  rm -f pid status
   tm new-session -d -s ed -x 80 -y 25 "bash $work/pane.sh"
-  tm set-option -t ed remain-on-exit on >/dev/null
   wait_for "Commands: Copy Goto Load Preview Save Quit"
   tm send-keys -t ed p
   wait_for "Press any key to continue..."
   kill -TERM "$(cat pid)"
   for ((i = 0; i < 100; i++)); do
-    [ "$(tm display -p -t ed '#{pane_dead}')" = 1 ] && break
+    [ -s status ] && break
     sleep 0.1
   done
-  [ "$(tm display -p -t ed '#{pane_dead_signal}#{pane_dead_status}')" = 15 ] ||
-    fail "kfedit did not end by SIGTERM"
+  [ "$(cat status 2>/dev/null)" = 143 ] || fail "kfedit did not end by SIGTERM (status: $(cat status 2>/dev/null))"
   tm kill-server
 }
 
