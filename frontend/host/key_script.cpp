@@ -12,7 +12,10 @@ namespace {
 
 constexpr std::string_view kKeyNames =
     "Up Down Left Right PgUp PgDn Home End Ins Del Esc Enter Tab Backspace Space F1..F10 "
-    "Alt-A..Alt-Z Ctrl-C";
+    "Alt-A..Alt-Z Ctrl-C Ctrl-R Shift-Up Shift-Down Shift-Left Shift-Right; the mouse: "
+    "LeftPress:COL,ROW and LeftDrag, LeftRelease, LeftClick, the same with Right, WheelUp, "
+    "WheelDown";
+constexpr std::uint8_t kCtrlR = 18;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 bool EndsToken(char c) { return IsBlank(c) || c == '\n'; }
@@ -24,6 +27,59 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
+}
+
+// A screen column or row: 1 to 9999.
+bool CellNumber(std::string_view digits, int& value) {
+  constexpr std::size_t kMaxDigits = 4;
+  if (digits.empty() || digits.size() > kMaxDigits) return false;
+  value = 0;
+  for (char digit : digits) {
+    if (digit < '0' || digit > '9') return false;
+    value = value * 10 + (digit - '0');
+  }
+  return value >= 1;
+}
+
+// <LeftPress:COL,ROW> and its kin: mouse reports at a screen cell (1-based); a Click is a
+// press and a release at the same cell.
+bool MouseToken(std::string_view name, std::vector<KeyEvent>& events) {
+  const std::size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string_view what = name.substr(0, colon);
+  const std::string_view place = name.substr(colon + 1);
+  const std::size_t comma = place.find(',');
+  int col = 0, row = 0;
+  if (comma == std::string_view::npos || !CellNumber(place.substr(0, comma), col) ||
+      !CellNumber(place.substr(comma + 1), row))
+    return false;
+  struct Named {
+    std::string_view name;
+    PointerAction first, second;
+    PointerButton button;
+  };
+  using A = PointerAction;
+  using B = PointerButton;
+  static const Named kMouse[] = {
+      {"LeftPress", A::kPress, A::kNone, B::kLeft},
+      {"LeftDrag", A::kDrag, A::kNone, B::kLeft},
+      {"LeftRelease", A::kRelease, A::kNone, B::kLeft},
+      {"LeftClick", A::kPress, A::kRelease, B::kLeft},
+      {"RightPress", A::kPress, A::kNone, B::kRight},
+      {"RightDrag", A::kDrag, A::kNone, B::kRight},
+      {"RightRelease", A::kRelease, A::kNone, B::kRight},
+      {"RightClick", A::kPress, A::kRelease, B::kRight},
+      {"WheelUp", A::kWheelUp, A::kNone, B::kNone},
+      {"WheelDown", A::kWheelDown, A::kNone, B::kNone},
+  };
+  for (const Named& named : kMouse) {
+    if (!EqualsIgnoringCase(what, named.name)) continue;
+    events.push_back(KeyEvent::Pointer(named.first, named.button, col, row));
+    if (named.second != A::kNone)
+      events.push_back(KeyEvent::Pointer(named.second, named.button, col, row));
+    return true;
+  }
+  return false;
 }
 
 class ScriptParser {
@@ -75,7 +131,9 @@ class ScriptParser {
                  std::string(kKeyNames) + ")";
       return false;
     }
-    const std::optional<KeyEvent> key = NamedKey(token.substr(1, token.size() - 2));
+    const std::string_view name = token.substr(1, token.size() - 2);
+    if (MouseToken(name, keys_)) return true;
+    const std::optional<KeyEvent> key = NamedKey(name);
     if (!key) {
       problem_ =
           "unknown key " + std::string(token) + " (the names are " + std::string(kKeyNames) + ")";
@@ -134,6 +192,11 @@ std::optional<KeyEvent> NamedKey(std::string_view name) {
       {"Backspace", CharKey(kCharBackspace)},
       {"Space", CharKey(kCharSpace)},
       {"Ctrl-C", KeyEvent::Break()},
+      {"Ctrl-R", CharKey(kCtrlR)},
+      {"Shift-Up", KeyEvent::ShiftExtended(kScanUp)},
+      {"Shift-Down", KeyEvent::ShiftExtended(kScanDown)},
+      {"Shift-Left", KeyEvent::ShiftExtended(kScanLeft)},
+      {"Shift-Right", KeyEvent::ShiftExtended(kScanRight)},
   };
   for (const Named& named : kNamed)
     if (EqualsIgnoringCase(name, named.name)) return named.event;

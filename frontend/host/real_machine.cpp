@@ -65,7 +65,7 @@ int RunBound(Machine& machine, const ProgramMain& main, const std::vector<std::s
 // The program on the terminal's full screen; the terminal is given back before any message
 // for the user is written, whichever way the program ends.
 int RunFullScreen(Adapter card, int tty, const std::vector<std::string>& args,
-                  std::string_view name, const ProgramMain& main) {
+                  std::string_view name, const ProgramMain& main, HostOptions options) {
   TerminalProfile profile;
   std::string problem;
   GraphicsChoice graphics;
@@ -90,6 +90,7 @@ int RunFullScreen(Adapter card, int tty, const std::vector<std::string>& args,
   TerminalSpeaker speaker(tty, clock);
   Machine machine{card, keyboard, speaker, clock, host};
   keyboard.SetBreakFlag(&machine.breakPending);
+  keyboard.SetPointerReports(options.pointerReports);
   int status;
   try {
     status = RunBound(machine, main, args, name);
@@ -185,7 +186,7 @@ int RunOnRealMachine(int argc, char** argv, std::string_view name, const Program
                    "or give its keys in a script with KF_KEYS=FILE\n";
       return kHostFailureStatus;
     }
-    return RunFullScreen(mapped->Card(), tty, args, name, main);
+    return RunFullScreen(mapped->Card(), tty, args, name, main, options);
   }
   // No keys at all: a program that reads one ends with a clear message.
   ScriptedKeyboard keyboard(ScriptedKeyboard::Typing::kOnDemand);

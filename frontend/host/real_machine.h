@@ -15,6 +15,8 @@ namespace kf {
 struct HostOptions {
   // The program draws a full screen (the editor) rather than echoing its text output.
   bool fullScreen = false;
+  // The mouse reports where it is pressed, dragged and released (a program that draws).
+  bool pointerReports = false;
 };
 
 int RunOnRealMachine(int argc, char** argv, std::string_view name, const ProgramMain& main,

@@ -15,7 +15,8 @@ constexpr std::uint8_t kCtrlC = 3, kLineFeed = 10, kDelete = 127;
 constexpr std::size_t kMaxSequenceBytes = 64;
 constexpr int kMaxMouseSteps = 255;
 constexpr int kSgrMouseMotion = 32, kSgrMouseWheel = 64, kMouseButtonBits = 3;
-constexpr int kButtonLeft = 0, kButtonRight = 2, kButtonNone = 3;
+constexpr int kButtonLeft = 0, kButtonMiddle = 1, kButtonRight = 2, kButtonNone = 3;
+constexpr int kShiftModifierBit = 1;  // xterm's modifier parameter is 1 + these bits
 constexpr int kLegacyMouseOffset = 32;
 constexpr int kSixelAttribute = 4;  // in the primary device attributes
 constexpr int kCellSizeReply = 6;   // ESC [ 6 ; height ; width t, the answer to ESC [ 16 t
@@ -295,7 +296,9 @@ void KeyParser::MapCsi(std::string_view params, char final) {
   else if (final == 'Z')
     event = KeyEvent::Extended(kScanShiftTab);
   else if (numbers[0] == 1)
-    event = CursorKey(final);  // modifiers (1;5A) give the plain key
+    event = CursorKey(final);  // modifiers (1;5A) give the plain key, Shift noted beside it
+  if (event && numbers.size() >= 2 && numbers[1] > 1)
+    event->shift = ((numbers[1] - 1) & kShiftModifierBit) != 0;
   if (event) events_.push_back(*event);
 }
 
@@ -326,6 +329,11 @@ KeyParser::Outcome KeyParser::DecodeLegacyMouse(bool timedOut) {
   const int row = static_cast<std::uint8_t>(pending_[5]) - kLegacyMouseOffset;
   Drop(kLength);
   if (code < 0 || col < 1 || row < 1) return Outcome::kDone;
+  if (pointerReports_) {
+    EmitPointer(code, col, row,
+                !(code & kSgrMouseMotion) && (code & kMouseButtonBits) == kButtonNone);
+    return Outcome::kDone;
+  }
   if (code & kSgrMouseWheel) return Outcome::kDone;
   const bool motion = code & kSgrMouseMotion;
   const int button = code & kMouseButtonBits;
@@ -339,6 +347,7 @@ void KeyParser::MapSgrMouse(std::string_view params, char final) {
   if (numbers.size() != 3) return;
   const int code = numbers[0], col = numbers[1], row = numbers[2];
   if (code < 0 || col < 1 || row < 1) return;
+  if (pointerReports_) return EmitPointer(code, col, row, final == 'm');
   if (code & kSgrMouseWheel) return;
   MouseReport(code & kMouseButtonBits, col, row, code & kSgrMouseMotion, final == 'm');
 }
@@ -361,6 +370,30 @@ void KeyParser::MouseReport(int button, int col, int row, bool motion, bool rele
     events_.push_back(KeyEvent::Mouse(kMouseLeftButton));
   else if (button == kButtonRight)
     events_.push_back(KeyEvent::Mouse(kMouseRightButton));
+}
+
+// The report as it stands: a press, a move with a button held, a release, or a wheel step.
+// Moves with no button held say nothing to a program that draws.
+void KeyParser::EmitPointer(int code, int col, int row, bool release) {
+  const int buttonBits = code & kMouseButtonBits;
+  if (code & kSgrMouseWheel) {
+    if (buttonBits > 1 || (code & kSgrMouseMotion)) return;
+    events_.push_back(
+        KeyEvent::Pointer(buttonBits == 0 ? PointerAction::kWheelUp : PointerAction::kWheelDown,
+                          PointerButton::kNone, col, row));
+    return;
+  }
+  PointerButton button = PointerButton::kNone;
+  if (buttonBits == kButtonLeft) button = PointerButton::kLeft;
+  if (buttonBits == kButtonMiddle) button = PointerButton::kMiddle;
+  if (buttonBits == kButtonRight) button = PointerButton::kRight;
+  PointerAction action = PointerAction::kPress;
+  if (release)
+    action = PointerAction::kRelease;
+  else if (code & kSgrMouseMotion)
+    action = PointerAction::kDrag;
+  if (action != PointerAction::kRelease && button == PointerButton::kNone) return;
+  events_.push_back(KeyEvent::Pointer(action, button, col, row));
 }
 
 KeyParser::Outcome KeyParser::DecodeUtf8Char(bool timedOut) {

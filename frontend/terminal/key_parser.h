@@ -63,6 +63,9 @@ class KeyParser {
   Millis WaitMs(Millis now) const;
   // Forgets the bytes and events not yet read (the keyboard buffer is emptied).
   void Clear();
+  // Mouse reports as pointer events with their cell (press, drag, release, wheel) instead of
+  // the window kit's mouse codes.
+  void SetPointerReports(bool on) { pointerReports_ = on; }
 
  private:
   enum class Outcome { kDone, kIncomplete };
@@ -79,6 +82,7 @@ class KeyParser {
   bool MapReply(std::string_view params, char final);
   void MapSgrMouse(std::string_view params, char final);
   void MouseReport(int button, int col, int row, bool motion, bool release);
+  void EmitPointer(int code, int col, int row, bool release);
   void Emit(KeyEvent event, std::size_t consumed);
   void Drop(std::size_t consumed) { pending_.erase(0, consumed); }
 
@@ -88,6 +92,7 @@ class KeyParser {
   Millis lastByteAt_ = 0;
   std::vector<std::pair<std::string, KeyEvent>> keyStrings_;
   int mouseCol_ = -1, mouseRow_ = -1;
+  bool pointerReports_ = false;
   std::optional<std::uint8_t> suspendByte_;
   bool suspendRequested_ = false;
   bool awaitingReplies_ = false;

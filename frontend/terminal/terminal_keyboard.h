@@ -47,6 +47,8 @@ class TerminalKeyboard : public Keyboard {
 
   // A Ctrl-Break that a signal from outside set; a wait for a key ends on it.
   void SetBreakFlag(const volatile std::sig_atomic_t* flag) { breakFlag_ = flag; }
+  // Mouse reports as pointer events with their place (KeyParser::SetPointerReports).
+  void SetPointerReports(bool on) { parser_.SetPointerReports(on); }
 
  private:
   void AskTheTerminal();

@@ -184,7 +184,7 @@ std::uint8_t Crt::ReadKey() {
       if (checkBreak) HandleBreak();
       continue;
     }
-    if (event.mouse != 0) continue;  // the kit's key read knows no mouse
+    if (event.mouse != 0 || event.IsPointer()) continue;  // the kit's key read knows no mouse
     if (event.ch == 0) pendingScan_ = event.scan;
     return event.ch;
   }

@@ -32,6 +32,7 @@ std::uint8_t Win::ReadKeyCode() {
       if (crt_.checkBreak) crt_.HandleBreak();
       continue;
     }
+    if (event.IsPointer()) continue;  // a place on the screen is no key code
     if (event.mouse != 0) return event.mouse;
     if (event.ch != 0) return event.ch;
     return static_cast<std::uint8_t>(kExtendedKeyBase + (event.scan & 0x7F));

@@ -13,19 +13,55 @@
 
 namespace kf {
 
-// One BIOS key event: character and scan code, or a mouse code (128 to 133), or Ctrl-Break.
+// A mouse report with its place, for a program that draws with the mouse: what happened,
+// with which button, at which screen cell (1-based). Only such a program asks for them; the
+// kits' key reads pass over them.
+enum class PointerAction : std::uint8_t { kNone, kPress, kDrag, kRelease, kWheelUp, kWheelDown };
+enum class PointerButton : std::uint8_t { kNone, kLeft, kMiddle, kRight };
+struct PointerReport {
+  PointerAction action = PointerAction::kNone;
+  PointerButton button = PointerButton::kNone;
+  int col = 0, row = 0;
+};
+
+// One BIOS key event: character and scan code, or a mouse code (128 to 133), or Ctrl-Break;
+// or a pointer report. `shift` tells a key held with Shift (the BIOS keeps that in its flags).
 struct KeyEvent {
   std::uint8_t ch = 0;
   std::uint8_t scan = 0;
   std::uint8_t mouse = 0;
   bool ctrlBreak = false;
+  bool shift = false;
+  PointerReport pointer;
 
   static KeyEvent Char(std::uint8_t c, std::uint8_t scanCode = 0) {
-    return {c, scanCode, 0, false};
+    KeyEvent event;
+    event.ch = c;
+    event.scan = scanCode;
+    return event;
   }
-  static KeyEvent Extended(std::uint8_t scanCode) { return {0, scanCode, 0, false}; }
-  static KeyEvent Mouse(std::uint8_t code) { return {0, 0, code, false}; }
-  static KeyEvent Break() { return {0, 0, 0, true}; }
+  static KeyEvent Extended(std::uint8_t scanCode) { return Char(0, scanCode); }
+  static KeyEvent ShiftExtended(std::uint8_t scanCode) {
+    KeyEvent event = Char(0, scanCode);
+    event.shift = true;
+    return event;
+  }
+  static KeyEvent Mouse(std::uint8_t code) {
+    KeyEvent event;
+    event.mouse = code;
+    return event;
+  }
+  static KeyEvent Break() {
+    KeyEvent event;
+    event.ctrlBreak = true;
+    return event;
+  }
+  static KeyEvent Pointer(PointerAction action, PointerButton button, int col, int row) {
+    KeyEvent event;
+    event.pointer = {action, button, col, row};
+    return event;
+  }
+  bool IsPointer() const { return pointer.action != PointerAction::kNone; }
 };
 
 // Scan codes of the keys without a character.

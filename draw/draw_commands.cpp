@@ -1,0 +1,220 @@
+// The commands that ask on the prompt row (go to, sample text, save, open, quit) and the page
+// of all keys. Every answer is typed in the input fields kfedit uses.
+#include <charconv>
+
+#include "draw/kfdraw.h"
+#include "editor/editor.h"
+#include "editor/fields/fields.h"
+#include "editor/safe_save.h"
+#include "platform/dos/dos_file.h"
+
+namespace kf {
+namespace {
+
+constexpr std::uint8_t kNumberWidth = 6;
+constexpr std::uint8_t kNameWidth = 70;
+constexpr std::uint8_t kSampleWidth = kDrawSampleWidth;
+constexpr int kKeysPageSlot = 1;
+constexpr std::uint8_t kKeyEscape = 27;
+
+std::uint8_t PromptRow(const DrawKits& kits) { return static_cast<std::uint8_t>(kits.rows); }
+
+// The prompt at the start of the row, then the field after it; false when left with Escape.
+bool AskText(DrawKits& kits, const std::string& prompt, std::uint8_t width, std::string& text) {
+  kits.win.GotoXYAbs(1, kits.rows);
+  kits.crt.ClrEol();
+  kits.crt.FastWrite(prompt, kits.rows, 1, kDrawLabel);
+  EditTextField(kits.win, static_cast<std::uint8_t>(prompt.size() + 2), PromptRow(kits), width, "",
+                kFrameNone, text);
+  return lastFieldKey != kFieldKeyEscape;
+}
+
+// Writes the font under `name` in the format of `origin`; `saved` then describes the file.
+bool WriteFont(const DrawState& state, const std::string& name, const FontOrigin& origin,
+               FontOrigin& saved, std::string& reason) {
+  std::vector<std::uint8_t> data, packed;
+  if (!EncodeDrawFont(state.font, origin, data, saved, reason)) return false;
+  if (origin.gzipped && !Gzip(data, origin.gzipHeader, packed, reason)) return false;
+  return SaveFileSafely(name, origin.gzipped ? packed : data, reason) == kDosOk;
+}
+
+// A new name keeps the font's format and what the file held beside the glyphs, unless its
+// ending names another format; PSF1 and PSF2 are one format here.
+FontOrigin OriginForSaveAs(const FontOrigin& current, const GlyphFont& font,
+                           const std::string& name) {
+  FontOrigin named = OriginForName(name, font.shape);
+  auto family = [](fonts::FontFormat format) {
+    return format == fonts::FontFormat::kPsf2 ? fonts::FontFormat::kPsf : format;
+  };
+  if (family(named.Format()) != family(current.Format())) return named;
+  FontOrigin kept = current;
+  if (kept.gzipped != named.gzipped) kept.gzipHeader.clear();
+  kept.gzipped = named.gzipped;
+  return kept;
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> ParseGlyphNumber(const std::string& text) {
+  if (text.size() == 2 && text[0] == '\'') return static_cast<std::uint8_t>(text[1]);
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* first = text.data() + (hex ? 2 : 0);
+  const char* last = text.data() + text.size();
+  int value = -1;
+  const auto [end, error] = std::from_chars(first, last, value, hex ? 16 : 10);
+  if (first == last || error != std::errc() || end != last || value < 0 || value > 255)
+    return std::nullopt;
+  return static_cast<std::uint8_t>(value);
+}
+
+bool AskYesNo(DrawKits& kits, const std::string& question) {
+  kits.win.GotoXYAbs(1, kits.rows);
+  kits.crt.ClrEol();
+  kits.crt.FastWrite(question + " (y/n)", kits.rows, 1, kDrawLabel);
+  kits.win.GotoXYAbs(static_cast<int>(question.size()) + 8, kits.rows);
+  for (;;) {
+    const std::uint8_t key = kits.crt.ReadKey();
+    if (key == 0) {
+      kits.crt.ReadKey();  // the scan code: no answer
+      continue;
+    }
+    if (key == 'y' || key == 'Y') return true;
+    if (key == 'n' || key == 'N' || key == kKeyEscape) {
+      DrawCommandRow(kits);
+      return false;
+    }
+  }
+}
+
+void GotoGlyphCommand(DrawKits& kits, DrawState& state) {
+  std::string text;
+  if (!AskText(kits, "Go to glyph (65, 0x41 or 'A):", kNumberWidth, text)) {
+    DrawCommandRow(kits);
+    return;
+  }
+  const std::optional<std::uint8_t> code = ParseGlyphNumber(text);
+  if (!code) {
+    RefusalBeep(kits);
+    ShowNote(kits, state,
+             "Not a glyph number: " + text + " (0 to 255, 0x00 to 0xFF, or ' and a character)");
+    return;
+  }
+  DrawCommandRow(kits);
+  const std::uint8_t previous = state.currentChar;
+  state.currentChar = *code;
+  DrawTableCell(kits, state, previous);
+  DrawTableCell(kits, state, *code);
+  DrawPixelGrid(kits, state);
+  DrawStatusLine(kits, state);
+}
+
+void SampleTextCommand(DrawKits& kits, DrawState& state) {
+  std::string text = state.sample;
+  if (AskText(kits, "Sample text:", kSampleWidth, text)) state.sample = text;
+  DrawCommandRow(kits);
+  DrawSampleLine(kits, state);
+}
+
+void SaveDrawCommand(DrawKits& kits, DrawState& state, bool askName) {
+  std::string name = state.fileName;
+  FontOrigin origin = state.origin;
+  if (askName || name.empty()) {
+    // A name longer than the field is not offered: cut short, it would name another file.
+    if (name.size() > kNameWidth) name.clear();
+    if (!AskText(kits, "Save as:", kNameWidth, name)) {
+      DrawCommandRow(kits);
+      return;
+    }
+    if (name.empty()) {
+      ShowNote(kits, state, "Not saved: no file name given");
+      return;
+    }
+    origin = OriginForSaveAs(state.origin, state.font, name);
+  }
+  FontOrigin saved;
+  std::string reason;
+  if (!WriteFont(state, name, origin, saved, reason)) {
+    RefusalBeep(kits);
+    ShowNote(kits, state, "Could not save " + name + ": " + reason);
+    return;
+  }
+  state.origin = std::move(saved);
+  state.fileName = name;
+  state.history.MarkSaved();
+  DrawStatusLine(kits, state);
+  ShowNote(kits, state, "Saved " + name);
+}
+
+void OpenFontCommand(DrawKits& kits, DrawState& state) {
+  if (state.history.Modified() && !AskYesNo(kits, "The font has unsaved changes. Open another?"))
+    return;
+  std::string name;
+  if (!AskText(kits, "Open:", kNameWidth, name) || name.empty()) {
+    DrawCommandRow(kits);
+    return;
+  }
+  GlyphFont font;
+  FontOrigin origin;
+  std::string reason;
+  switch (OpenDrawFont(name, 0, font, origin, reason)) {
+    case OpenResult::kMissing:
+      RefusalBeep(kits);
+      ShowNote(kits, state, "Not opened: " + name + ": no such file");
+      return;
+    case OpenResult::kRefused:
+      RefusalBeep(kits);
+      ShowNote(kits, state, "Not opened: " + name + ": " + reason);
+      return;
+    case OpenResult::kOpened:
+      break;
+  }
+  state.font = font;
+  state.origin = std::move(origin);
+  state.fileName = name;
+  state.half = 0;
+  state.history.Clear();
+  state.cursorRow = std::min(state.cursorRow, font.shape.height);
+  state.cursorCol = std::min(state.cursorCol, font.shape.width);
+  LoadFontIntoCard(kits, state);
+  DrawWholeScreen(kits, state);
+}
+
+void QuitDrawCommand(DrawKits& kits, DrawState& state) {
+  if (state.history.Modified() && !AskYesNo(kits, "The font has unsaved changes. Quit anyway?"))
+    return;
+  state.quitRequested = true;
+}
+
+void ShowKeysPage(DrawKits& kits) {
+  static constexpr const char* kLines[] = {
+      "kfdraw keys",
+      "",
+      "  Arrows          move the pixel cursor (round at the edges)",
+      "  Space           set or clear the pixel under the cursor",
+      "  PgUp, PgDn      previous, next glyph",
+      "  g               go to a glyph: 65, 0x41 or 'A",
+      "  Shift+arrows    shift the glyph one pixel (the edge falls off)",
+      "  m, M            mirror left-right, top-bottom",
+      "  r               turn 90 degrees clockwise (square glyphs only)",
+      "  i, x, f         invert, clear, fill",
+      "  c, v            copy the glyph, paste over the current one",
+      "  u, Ctrl-R       undo, redo",
+      "  t               edit the sample line",
+      "  s, w, o         save, save under another name, open another file",
+      "  q               quit (asks when there are unsaved changes)",
+      "",
+      "Mouse: the left button sets pixels and the right button clears them, held",
+      "to draw; a click in the table picks a glyph; the wheel goes to the previous",
+      "or next glyph.",
+      "",
+      "Press any key to go back.",
+  };
+  const bool saved = kits.win.SaveScreen(kKeysPageSlot);
+  kits.crt.ClrScr();
+  int row = 2;
+  for (const char* line : kLines) kits.crt.FastWrite(line, row++, 3, kDrawText);
+  WaitForKey(kits.crt);
+  if (saved) kits.win.RestoreScreen(kKeysPageSlot);
+}
+
+}  // namespace kf

@@ -1,0 +1,37 @@
+// The font kfdraw edits: 256 glyphs of 1 to 16 rows and 1 to 8 columns, each row one byte
+// with bit 7 the leftmost pixel; the rows below the height and the bits right of the width
+// are always clear.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kf {
+
+inline constexpr int kDrawGlyphCount = 256;
+inline constexpr int kDrawMaxHeight = 16;
+inline constexpr int kDrawMaxWidth = 8;
+
+using Glyph = std::array<std::uint8_t, kDrawMaxHeight>;
+
+struct GlyphShape {
+  int height = kDrawMaxHeight;
+  int width = kDrawMaxWidth;
+  bool operator==(const GlyphShape&) const = default;
+};
+
+struct GlyphFont {
+  GlyphShape shape;
+  std::array<Glyph, kDrawGlyphCount> glyphs{};
+  bool operator==(const GlyphFont&) const = default;
+};
+
+// The bits of a row byte that hold pixels at `width`.
+inline std::uint8_t RowMask(int width) { return static_cast<std::uint8_t>(0xFF00u >> width); }
+// The bit of pixel column `col` (1-based, 1 the leftmost).
+inline std::uint8_t ColumnBit(int col) { return static_cast<std::uint8_t>(0x80u >> (col - 1)); }
+
+// Clears what lies outside the shape.
+Glyph Trimmed(const Glyph& glyph, GlyphShape shape);
+
+}  // namespace kf

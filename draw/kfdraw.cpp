@@ -1,0 +1,367 @@
+// kfdraw's main routine: start-up, the loop over keys and mouse reports, and the way out,
+// which puts the card back as kfdraw found it whichever way the program ends.
+#include "draw/kfdraw.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "draw/transforms.h"
+#include "editor/exit_cleanup.h"
+#include "editor/fields/fields.h"
+#include "platform/dos/dos.h"
+
+namespace kf {
+
+DrawState drawState;
+
+namespace {
+
+constexpr std::uint8_t kKeyRedo = 18;  // Ctrl-R
+constexpr std::uint8_t kKeySpace = ' ';
+constexpr std::uint8_t kFieldForegroundColour = 7, kFieldBackgroundColour = 1;
+
+// The whole card as found, given back on every way out: an end, Ctrl-Break, a run-time
+// error, a key script that runs out and a closed terminal all unwind through the destructor,
+// and a signal that ends the program puts it back from its handler.
+class CardKeeper {
+ public:
+  explicit CardKeeper(Adapter& adapter)
+      : state_(adapter.State()),
+        saved_(std::make_unique<AdapterState>(adapter.State())),
+        onSignal_(PutBackOnSignal, this) {}
+  ~CardKeeper() { PutBack(); }
+  CardKeeper(const CardKeeper&) = delete;
+  CardKeeper& operator=(const CardKeeper&) = delete;
+
+ private:
+  // Plain stores into the mapped card, so a signal handler may make them.
+  void PutBack() {
+    const std::uint32_t generation = state_.generation;
+    auto* to = reinterpret_cast<unsigned char*>(&state_);
+    const auto* from = reinterpret_cast<const unsigned char*>(saved_.get());
+    for (std::size_t i = 0; i < sizeof(AdapterState); ++i) to[i] = from[i];
+    state_.generation = generation + 1;  // a viewer must redraw
+  }
+  static void PutBackOnSignal(void* self) { static_cast<CardKeeper*>(self)->PutBack(); }
+
+  AdapterState& state_;
+  std::unique_ptr<AdapterState> saved_;
+  OnSignalExit onSignal_;  // last, so it is registered only once the copy is whole
+};
+
+// One whole key event or mouse report; Ctrl-Break ends the program as the kit's key read does.
+KeyEvent ReadDrawKey(Crt& crt) {
+  Machine& machine = crt.machine();
+  for (;;) {
+    if (machine.breakPending && crt.checkBreak) crt.HandleBreak();
+    const KeyEvent event = machine.keyboard.ReadKey();
+    if (event.ctrlBreak) {
+      if (crt.checkBreak) crt.HandleBreak();
+      continue;
+    }
+    if (event.mouse != 0) continue;  // the window kit's codes carry no place
+    return event;
+  }
+}
+
+void RedrawGlyph(DrawKits& kits, const DrawState& state, std::uint8_t code) {
+  LoadGlyphIntoCard(kits, state, code);
+  if (code == state.currentChar) DrawPixelGrid(kits, state);
+}
+
+// Applies a step that is not yet in the font, and records it.
+void ApplyStep(DrawKits& kits, DrawState& state, EditStep step) {
+  for (const GlyphChange& change : step.changes) {
+    state.font.glyphs[change.code] = change.after;
+    RedrawGlyph(kits, state, change.code);
+  }
+  state.history.Record(std::move(step));
+  DrawStatusLine(kits, state);
+}
+
+void ReplaceCurrentGlyph(DrawKits& kits, DrawState& state, const Glyph& after) {
+  EditStep step;
+  step.Add(state.currentChar, state.font.glyphs[state.currentChar], after);
+  ApplyStep(kits, state, std::move(step));
+}
+
+void SelectGlyph(DrawKits& kits, DrawState& state, std::uint8_t code) {
+  const std::uint8_t previous = state.currentChar;
+  state.currentChar = code;
+  DrawTableCell(kits, state, previous);
+  DrawTableCell(kits, state, code);
+  DrawPixelGrid(kits, state);
+  DrawStatusLine(kits, state);
+}
+
+int Wrapped(int value, int step, int count) { return (value - 1 + step + count) % count + 1; }
+
+void MoveCursor(DrawKits& kits, DrawState& state, int rowStep, int colStep) {
+  state.cursorRow = Wrapped(state.cursorRow, rowStep, state.font.shape.height);
+  state.cursorCol = Wrapped(state.cursorCol, colStep, state.font.shape.width);
+  DrawStatusLine(kits, state);
+}
+
+void TogglePixel(DrawKits& kits, DrawState& state) {
+  Glyph glyph = state.font.glyphs[state.currentChar];
+  glyph[state.cursorRow - 1] ^= ColumnBit(state.cursorCol);
+  EditStep step;
+  step.Add(state.currentChar, state.font.glyphs[state.currentChar], glyph);
+  state.font.glyphs[state.currentChar] = glyph;
+  LoadGlyphIntoCard(kits, state, state.currentChar);
+  DrawPixel(kits, state, state.cursorRow, state.cursorCol);
+  state.history.Record(std::move(step));
+  DrawStatusLine(kits, state);
+}
+
+void ShowChangedGlyphs(DrawKits& kits, DrawState& state, const std::vector<std::uint8_t>& codes) {
+  for (const std::uint8_t code : codes) RedrawGlyph(kits, state, code);
+  DrawStatusLine(kits, state);
+}
+
+void UndoOrRedo(DrawKits& kits, DrawState& state, bool redo) {
+  std::vector<std::uint8_t> changed;
+  const bool done =
+      redo ? state.history.Redo(state.font, changed) : state.history.Undo(state.font, changed);
+  if (!done) return RefusalBeep(kits);
+  ShowChangedGlyphs(kits, state, changed);
+}
+
+void Transform(DrawKits& kits, DrawState& state, Glyph (*transform)(const Glyph&, GlyphShape)) {
+  ReplaceCurrentGlyph(kits, state,
+                      transform(state.font.glyphs[state.currentChar], state.font.shape));
+}
+
+void Rotate(DrawKits& kits, DrawState& state) {
+  Glyph turned;
+  if (!RotatedClockwise(state.font.glyphs[state.currentChar], state.font.shape, turned))
+    return RefusalBeep(kits);
+  ReplaceCurrentGlyph(kits, state, turned);
+}
+
+void CopyGlyph(DrawState& state) {
+  state.clipboard = state.font.glyphs[state.currentChar];
+  state.clipboardFull = true;
+}
+
+void PasteGlyph(DrawKits& kits, DrawState& state) {
+  if (!state.clipboardFull) return RefusalBeep(kits);
+  ReplaceCurrentGlyph(kits, state, Trimmed(state.clipboard, state.font.shape));
+}
+
+// Sets (left button) or clears (right button) the pixel, as one part of the drag's step.
+void PaintPixel(DrawKits& kits, DrawState& state, int row, int col) {
+  const Glyph before = state.font.glyphs[state.currentChar];
+  Glyph after = before;
+  if (state.dragButton == PointerButton::kLeft)
+    after[row - 1] |= ColumnBit(col);
+  else
+    after[row - 1] &= static_cast<std::uint8_t>(~ColumnBit(col));
+  state.cursorRow = row;
+  state.cursorCol = col;
+  if (after != before) {
+    state.drag->Add(state.currentChar, before, after);
+    state.font.glyphs[state.currentChar] = after;
+    LoadGlyphIntoCard(kits, state, state.currentChar);
+    DrawPixel(kits, state, row, col);
+  }
+  DrawStatusLine(kits, state);
+}
+
+// Every pixel on the line from the drag's last pixel, so a quick move leaves no gaps.
+void PaintLineTo(DrawKits& kits, DrawState& state, int row, int col) {
+  if (!state.dragPixel) {
+    PaintPixel(kits, state, row, col);
+  } else {
+    auto [r0, c0] = *state.dragPixel;
+    const int dr = std::abs(row - r0), dc = std::abs(col - c0);
+    const int sr = r0 < row ? 1 : -1, sc = c0 < col ? 1 : -1;
+    int err = dc - dr;
+    for (;;) {
+      PaintPixel(kits, state, r0, c0);
+      if (r0 == row && c0 == col) break;
+      const int twice = 2 * err;
+      if (twice > -dr) {
+        err -= dr;
+        c0 += sc;
+      }
+      if (twice < dc) {
+        err += dc;
+        r0 += sr;
+      }
+    }
+  }
+  state.dragPixel = std::pair{row, col};
+}
+
+void EndDrag(DrawKits& kits, DrawState& state) {
+  if (!state.drag) return;
+  state.history.Record(std::move(*state.drag));
+  state.drag.reset();
+  state.dragPixel.reset();
+  state.dragButton = PointerButton::kNone;
+  DrawStatusLine(kits, state);
+}
+
+void StartDrag(DrawKits& kits, DrawState& state, PointerButton button, int row, int col) {
+  state.drag = EditStep{};
+  state.dragButton = button;
+  state.dragPixel.reset();
+  PaintLineTo(kits, state, row, col);
+}
+
+void ActOnPointer(DrawKits& kits, DrawState& state, const PointerReport& report) {
+  const auto pixel = PixelAt(state, report.row, report.col);
+  switch (report.action) {
+    case PointerAction::kPress:
+      EndDrag(kits, state);
+      if (report.button != PointerButton::kLeft && report.button != PointerButton::kRight) return;
+      if (pixel) return StartDrag(kits, state, report.button, pixel->first, pixel->second);
+      if (const auto code = TableCodeAt(report.row, report.col)) SelectGlyph(kits, state, *code);
+      return;
+    case PointerAction::kDrag:
+      if (!state.drag || report.button != state.dragButton) return;
+      if (pixel)
+        PaintLineTo(kits, state, pixel->first, pixel->second);
+      else
+        state.dragPixel.reset();  // off the grid: nothing drawn, no line back in
+      return;
+    case PointerAction::kRelease:
+      return EndDrag(kits, state);
+    case PointerAction::kWheelUp:
+      EndDrag(kits, state);
+      return SelectGlyph(kits, state, static_cast<std::uint8_t>(state.currentChar - 1));
+    case PointerAction::kWheelDown:
+      EndDrag(kits, state);
+      return SelectGlyph(kits, state, static_cast<std::uint8_t>(state.currentChar + 1));
+    case PointerAction::kNone:
+      return;
+  }
+}
+
+void ActOnExtendedKey(DrawKits& kits, DrawState& state, const KeyEvent& key) {
+  switch (key.scan) {
+    case kScanUp:
+      return key.shift ? Transform(kits, state, ShiftedUp) : MoveCursor(kits, state, -1, 0);
+    case kScanDown:
+      return key.shift ? Transform(kits, state, ShiftedDown) : MoveCursor(kits, state, 1, 0);
+    case kScanLeft:
+      return key.shift ? Transform(kits, state, ShiftedLeft) : MoveCursor(kits, state, 0, -1);
+    case kScanRight:
+      return key.shift ? Transform(kits, state, ShiftedRight) : MoveCursor(kits, state, 0, 1);
+    case kScanPgUp:
+      return SelectGlyph(kits, state, static_cast<std::uint8_t>(state.currentChar - 1));
+    case kScanPgDn:
+      return SelectGlyph(kits, state, static_cast<std::uint8_t>(state.currentChar + 1));
+    case kScanF1:
+      return ShowKeysPage(kits);
+    default:
+      return;
+  }
+}
+
+Glyph ClearedGlyph(const Glyph&, GlyphShape) { return Cleared(); }
+Glyph FilledGlyph(const Glyph&, GlyphShape shape) { return Filled(shape); }
+
+void ActOnCharKey(DrawKits& kits, DrawState& state, std::uint8_t ch) {
+  // Letters work in either case, but m and M are two commands.
+  const std::uint8_t lower =
+      ch >= 'A' && ch <= 'Z' && ch != 'M' ? static_cast<std::uint8_t>(ch + 32) : ch;
+  switch (lower) {
+    case kKeySpace:
+      return TogglePixel(kits, state);
+    case 'm':
+      return Transform(kits, state, MirroredLeftRight);
+    case 'M':
+      return Transform(kits, state, MirroredTopBottom);
+    case 'i':
+      return Transform(kits, state, Inverted);
+    case 'x':
+      return Transform(kits, state, ClearedGlyph);
+    case 'f':
+      return Transform(kits, state, FilledGlyph);
+    case 'r':
+      return Rotate(kits, state);
+    case 'c':
+      return CopyGlyph(state);
+    case 'v':
+      return PasteGlyph(kits, state);
+    case 'u':
+      return UndoOrRedo(kits, state, false);
+    case kKeyRedo:
+      return UndoOrRedo(kits, state, true);
+    case 'g':
+      return GotoGlyphCommand(kits, state);
+    case 't':
+      return SampleTextCommand(kits, state);
+    case 's':
+      return SaveDrawCommand(kits, state, false);
+    case 'w':
+      return SaveDrawCommand(kits, state, true);
+    case 'o':
+      return OpenFontCommand(kits, state);
+    case 'q':
+      return QuitDrawCommand(kits, state);
+    default:
+      return;
+  }
+}
+
+void RunLoop(DrawKits& kits, DrawState& state) {
+  while (!state.quitRequested) {
+    kits.win.GotoXYAbs(PixelScreenCol(state.cursorCol), PixelScreenRow(state.cursorRow));
+    const KeyEvent key = ReadDrawKey(kits.crt);
+    if (key.IsPointer()) {
+      ActOnPointer(kits, state, key.pointer);
+      continue;
+    }
+    EndDrag(kits, state);  // a release that never came
+    if (state.noteShown) {
+      state.noteShown = false;
+      DrawCommandRow(kits);
+    }
+    if (key.ch == 0)
+      ActOnExtendedKey(kits, state, key);
+    else
+      ActOnCharKey(kits, state, key.ch);
+  }
+}
+
+}  // namespace
+
+void RefusalBeep(DrawKits& kits) { kits.crt.Tone(kFieldBeepHz, kFieldBeepMs); }
+
+void RunKfdraw(Machine& machine, DrawStart start) {
+  CardKeeper keeper(machine.adapter);
+  Crt crt(machine);
+  crt.Start();
+  Win win(crt);
+  InitFieldUnit(win);
+  fieldSettings.fieldForeground = kFieldForegroundColour;
+  fieldSettings.fieldBackground = kFieldBackgroundColour;
+  DrawKits kits{crt, win, crt.ScreenRows(), crt.ScreenColumns()};
+  drawState = DrawState{};
+  drawState.font = start.font;
+  drawState.origin = std::move(start.origin);
+  drawState.fileName = start.fileName;
+  drawState.half = start.half;
+  crt.TextBackground(kDrawBackground);
+  crt.TextColor(kDrawText & 0x0F);
+  crt.BlockCursor();
+  LoadFontIntoCard(kits, drawState);
+  DrawWholeScreen(kits, drawState);
+  RunLoop(kits, drawState);
+}
+
+void KfdrawMain(Machine& machine, const std::vector<std::string>& args) {
+  DrawStart start;
+  std::string error;
+  bool usage = false;
+  if (!PrepareDrawStart(args, start, error, usage)) {
+    machine.host.ConsoleMessage("kfdraw: " + error + "\n");
+    Halt(usage ? kDrawUsageStatus : kDrawRefusedStatus);
+  }
+  RunKfdraw(machine, std::move(start));
+}
+
+}  // namespace kf

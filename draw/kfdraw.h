@@ -1,0 +1,129 @@
+// kfdraw, the glyph editor: one glyph's grid with the whole set of 256 and a sample line shown
+// in the font itself (font block 1, dual character-set mode), undo and redo, mouse drawing,
+// shifting, mirroring, turning, a clipboard, any height of 1 to 16 rows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "draw/edit_history.h"
+#include "draw/font_formats.h"
+#include "draw/glyph_font.h"
+#include "editor/editor.h"
+#include "kits/crt/crt.h"
+#include "kits/win/win.h"
+#include "platform/machine/machine.h"
+
+namespace kf {
+
+inline constexpr int kDrawDefaultHeight = 16;
+inline constexpr int kDrawUsageStatus = 2;
+inline constexpr int kDrawRefusedStatus = 1;
+
+// The command line, and the font it names, opened before any screen is shown.
+struct DrawStart {
+  int height = kDrawDefaultHeight;
+  int half = 0;
+  std::string fileName;  // empty: a blank font, the name asked at the first save
+  GlyphFont font;
+  FontOrigin origin;
+  bool fileExists = false;
+};
+
+// False with one line for the user (without the program's name) when the command line is
+// wrong (`usage` set) or the file cannot be edited.
+bool PrepareDrawStart(const std::vector<std::string>& args, DrawStart& start, std::string& error,
+                      bool& usage);
+
+struct DrawState {
+  GlyphFont font;
+  FontOrigin origin;
+  std::string fileName;
+  int half = 0;
+  std::uint8_t currentChar = 32;
+  int cursorRow = 1, cursorCol = 1;  // the pixel the cursor stands on, from 1
+  Glyph clipboard{};
+  bool clipboardFull = false;
+  EditHistory history;
+  std::string sample = "The quick brown fox jumps over the lazy dog. 0123456789 !?";
+  bool quitRequested = false;
+  // A mouse drag under way: its step, its button and the last pixel it drew.
+  std::optional<EditStep> drag;
+  PointerButton dragButton = PointerButton::kNone;
+  std::optional<std::pair<int, int>> dragPixel;  // row, col
+  bool noteShown = false;  // a message stands on the prompt row until the next key
+};
+
+// The one state record; KfdrawMain resets it at start, tests read it afterwards.
+extern DrawState drawState;
+
+// The kits and the screen's size, as kfedit's routines take them.
+using DrawKits = EditorKits;
+
+// Screen layout: the status line, the grid (pixel (r, c) two cells wide at row
+// kDrawGridTop + r, columns kDrawGridLeft + 2 (c - 1) and the one after), the set table
+// (code k at row kDrawTableTop + k / 16, column kDrawTableLeft + 2 (k % 16)), the sample line;
+// the help line, a rule and the prompt row follow the screen's last row.
+inline constexpr int kDrawStatusRow = 1;
+inline constexpr int kDrawGridTop = 3;  // the frame's top row
+inline constexpr int kDrawGridLeft = 5;
+inline constexpr int kDrawTableTop = 4;
+inline constexpr int kDrawTableLeft = 45;
+inline constexpr int kDrawSampleRow = 21;
+inline constexpr int kDrawSampleCol = 10;
+inline constexpr int kDrawSampleWidth = 66;  // as wide as its field after "Sample text:"
+
+// Attributes: everything that is text has bit 3 clear, so it keeps the standard font; the
+// glyphs of the font being edited have it set.
+inline constexpr std::uint8_t kDrawText = 0x17;       // light grey on blue
+inline constexpr std::uint8_t kDrawLabel = 0x13;      // cyan on blue
+inline constexpr std::uint8_t kDrawTitle = 0x30;      // black on cyan
+inline constexpr std::uint8_t kDrawKeyName = 0x70;    // black on light grey
+inline constexpr std::uint8_t kDrawWarning = 0x47;    // light grey on red
+inline constexpr std::uint8_t kDrawGlyph = 0x1F;      // bright white on blue: font block 1
+inline constexpr std::uint8_t kDrawGlyphMark = 0x4F;  // bright white on red: font block 1
+inline constexpr std::uint8_t kDrawBackground = 1;    // blue
+
+inline constexpr std::uint8_t kDrawPixelSet = 219;    // CP437 full block
+inline constexpr std::uint8_t kDrawPixelClear = 250;  // CP437 middle dot
+
+void KfdrawMain(Machine& machine, const std::vector<std::string>& args);
+// Runs the editor on a font already opened.
+void RunKfdraw(Machine& machine, DrawStart start);
+
+// The screen.
+void DrawWholeScreen(DrawKits& kits, const DrawState& state);
+void DrawStatusLine(DrawKits& kits, const DrawState& state);
+void DrawPixelGrid(DrawKits& kits, const DrawState& state);
+void DrawPixel(DrawKits& kits, const DrawState& state, int row, int col);
+void DrawSetTable(DrawKits& kits, const DrawState& state);
+void DrawTableCell(DrawKits& kits, const DrawState& state, int code);
+void DrawSampleLine(DrawKits& kits, const DrawState& state);
+void DrawCommandRow(DrawKits& kits);
+void ShowNote(DrawKits& kits, DrawState& state, const std::string& text);
+// The screen cell of the pixel; and the pixel or glyph under a screen cell, if any.
+int PixelScreenRow(int row);
+int PixelScreenCol(int col);
+std::optional<std::pair<int, int>> PixelAt(const DrawState& state, int screenRow, int screenCol);
+std::optional<std::uint8_t> TableCodeAt(int screenRow, int screenCol);
+
+// The glyphs in font block 1 as they are now.
+void LoadGlyphIntoCard(DrawKits& kits, const DrawState& state, std::uint8_t code);
+void LoadFontIntoCard(DrawKits& kits, const DrawState& state);
+
+// The commands that ask on the prompt row or show a page.
+void GotoGlyphCommand(DrawKits& kits, DrawState& state);
+void SampleTextCommand(DrawKits& kits, DrawState& state);
+void SaveDrawCommand(DrawKits& kits, DrawState& state, bool askName);
+void OpenFontCommand(DrawKits& kits, DrawState& state);
+void QuitDrawCommand(DrawKits& kits, DrawState& state);
+void ShowKeysPage(DrawKits& kits);
+// "y" or "n" on the prompt row; Escape counts as "n".
+bool AskYesNo(DrawKits& kits, const std::string& question);
+// The glyph number typed at the go-to prompt: decimal, 0x hex, or ' and a character.
+std::optional<std::uint8_t> ParseGlyphNumber(const std::string& text);
+void RefusalBeep(DrawKits& kits);
+
+}  // namespace kf

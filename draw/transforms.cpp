@@ -1,0 +1,73 @@
+#include "draw/transforms.h"
+
+namespace kf {
+
+Glyph Trimmed(const Glyph& glyph, GlyphShape shape) {
+  Glyph out{};
+  for (int row = 0; row < shape.height; ++row)
+    out[row] = static_cast<std::uint8_t>(glyph[row] & RowMask(shape.width));
+  return out;
+}
+
+Glyph ShiftedUp(const Glyph& glyph, GlyphShape shape) {
+  Glyph out{};
+  for (int row = 0; row + 1 < shape.height; ++row) out[row] = glyph[row + 1];
+  return Trimmed(out, shape);
+}
+
+Glyph ShiftedDown(const Glyph& glyph, GlyphShape shape) {
+  Glyph out{};
+  for (int row = 1; row < shape.height; ++row) out[row] = glyph[row - 1];
+  return Trimmed(out, shape);
+}
+
+Glyph ShiftedLeft(const Glyph& glyph, GlyphShape shape) {
+  Glyph out{};
+  for (int row = 0; row < shape.height; ++row)
+    out[row] = static_cast<std::uint8_t>(glyph[row] << 1);
+  return Trimmed(out, shape);
+}
+
+Glyph ShiftedRight(const Glyph& glyph, GlyphShape shape) {
+  Glyph out = Trimmed(glyph, shape);
+  for (int row = 0; row < shape.height; ++row) out[row] = static_cast<std::uint8_t>(out[row] >> 1);
+  return Trimmed(out, shape);
+}
+
+Glyph MirroredLeftRight(const Glyph& glyph, GlyphShape shape) {
+  Glyph out{};
+  for (int row = 0; row < shape.height; ++row)
+    for (int col = 1; col <= shape.width; ++col)
+      if (glyph[row] & ColumnBit(col)) out[row] |= ColumnBit(shape.width + 1 - col);
+  return out;
+}
+
+Glyph MirroredTopBottom(const Glyph& glyph, GlyphShape shape) {
+  Glyph out{};
+  for (int row = 0; row < shape.height; ++row) out[row] = glyph[shape.height - 1 - row];
+  return Trimmed(out, shape);
+}
+
+Glyph Inverted(const Glyph& glyph, GlyphShape shape) {
+  Glyph out{};
+  for (int row = 0; row < shape.height; ++row) out[row] = static_cast<std::uint8_t>(~glyph[row]);
+  return Trimmed(out, shape);
+}
+
+Glyph Filled(GlyphShape shape) { return Inverted(Glyph{}, shape); }
+
+Glyph Cleared() { return Glyph{}; }
+
+// The pixel at (row, col) of the turned glyph is the one at (n - 1 - col, row) of the glyph.
+bool RotatedClockwise(const Glyph& glyph, GlyphShape shape, Glyph& turned) {
+  if (shape.height != shape.width) return false;
+  const int n = shape.height;
+  Glyph out{};
+  for (int row = 0; row < n; ++row)
+    for (int col = 0; col < n; ++col)
+      if (glyph[n - 1 - col] & ColumnBit(row + 1)) out[row] |= ColumnBit(col + 1);
+  turned = out;
+  return true;
+}
+
+}  // namespace kf
