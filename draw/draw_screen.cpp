@@ -140,7 +140,7 @@ void DrawTableCell(DrawKits& kits, const DrawState& state, int code) {
 }
 
 void DrawSetTable(DrawKits& kits, const DrawState& state) {
-  for (int code = 0; code < kDrawGlyphCount; ++code) DrawTableCell(kits, state, code);
+  for (int code = 0; code < kGlyphCount; ++code) DrawTableCell(kits, state, code);
 }
 
 void DrawSampleLine(DrawKits& kits, const DrawState& state) {
@@ -194,10 +194,10 @@ void LoadGlyphIntoCard(DrawKits& kits, const DrawState& state, std::uint8_t code
 
 void LoadFontIntoCard(DrawKits& kits, const DrawState& state) {
   std::vector<std::uint8_t> table;
-  table.reserve(kDrawGlyphCount * kBytesPerGlyph);
+  table.reserve(kGlyphCount * kBytesPerGlyph);
   for (const Glyph& glyph : state.font.glyphs)
     table.insert(table.end(), glyph.begin(), glyph.end());
-  LoadUserFont(kits.crt.adapter(), kFontBlock1, kBytesPerGlyph, kDrawGlyphCount, 0, table.data(),
+  LoadUserFont(kits.crt.adapter(), kFontBlock1, kBytesPerGlyph, kGlyphCount, 0, table.data(),
                table.size());
   SetBlockSpecifier(kits.crt.adapter(), kBlockSpecifierDual);
 }

@@ -65,24 +65,24 @@ FontFormat FormatOf(const std::string& name, const std::vector<std::uint8_t>& da
     return FontFormat::kPcf;
   if (StartsWith(data, "\x89PNG\r\n\x1a\n")) return FontFormat::kPng;
   // A PSF1's magic is only two bytes, which a raw font may start with too.
-  if (StartsWith(data, "\x36\x04") && data.size() % fonts::kCodes != 0) return FontFormat::kPsf;
+  if (StartsWith(data, "\x36\x04") && data.size() % kGlyphCount != 0) return FontFormat::kPsf;
   return FontFormat::kRaw;
 }
 
 // Glyph `code` of the edited half as kfdraw holds it.
 Glyph GlyphOf(const fonts::Font& font, int half, int code, GlyphShape shape) {
   Glyph glyph{};
-  const std::uint8_t* rows = font.Glyph(half * fonts::kCodes + code);
+  const std::uint8_t* rows = font.Glyph(half * kGlyphCount + code);
   for (int row = 0; row < shape.height; ++row) glyph[row] = rows[row];
   return Trimmed(glyph, shape);
 }
 
 fonts::Font BlankFont(FontFormat format, GlyphShape shape) {
   fonts::Font font;
-  font.glyphCount = fonts::kCodes;
+  font.glyphCount = kGlyphCount;
   font.height = shape.height;
   font.width = shape.width;
-  font.rows.assign(static_cast<std::size_t>(fonts::kCodes * shape.height), 0);
+  font.rows.assign(static_cast<std::size_t>(kGlyphCount * shape.height), 0);
   font.rowsAsRead = font.rows;
   font.source = format;
   font.ascent = shape.height - shape.height / 4;
@@ -128,14 +128,14 @@ bool OpenDrawFontBytes(const std::string& name, std::vector<std::uint8_t> data, 
     error = failure.what;
     return false;
   }
-  if (half >= read.source.glyphCount / fonts::kCodes) {
+  if (half >= read.source.glyphCount / kGlyphCount) {
     error = "it has " + std::to_string(read.source.glyphCount) + " glyphs, no half " +
             std::to_string(half);
     return false;
   }
   GlyphFont glyphs;
   glyphs.shape = {read.source.height, read.source.width};
-  for (int code = 0; code < kDrawGlyphCount; ++code)
+  for (int code = 0; code < kGlyphCount; ++code)
     glyphs.glyphs[code] = GlyphOf(read.source, half, code, glyphs.shape);
   font = glyphs;
   origin = std::move(read);
@@ -146,10 +146,10 @@ bool EncodeDrawFont(const GlyphFont& font, const FontOrigin& origin,
                     std::vector<std::uint8_t>& data, FontOrigin& saved, std::string& error) {
   fonts::Font out = origin.source;
   const std::uint8_t pixels = RowMask(font.shape.width);
-  for (int code = 0; code < kDrawGlyphCount; ++code) {
+  for (int code = 0; code < kGlyphCount; ++code) {
     // An unchanged glyph keeps its bytes, padding bits and all.
     if (GlyphOf(out, origin.half, code, font.shape) == font.glyphs[code]) continue;
-    std::uint8_t* rows = out.Glyph(origin.half * fonts::kCodes + code);
+    std::uint8_t* rows = out.Glyph(origin.half * kGlyphCount + code);
     for (int row = 0; row < font.shape.height; ++row)
       rows[row] = static_cast<std::uint8_t>((rows[row] & ~pixels) | font.glyphs[code][row]);
   }

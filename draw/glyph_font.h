@@ -6,9 +6,10 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/common/text_screen.h"
+
 namespace kf {
 
-inline constexpr int kDrawGlyphCount = 256;
 inline constexpr int kDrawMaxHeight = 16;
 inline constexpr int kDrawMaxWidth = 8;
 
@@ -22,7 +23,7 @@ struct GlyphShape {
 
 struct GlyphFont {
   GlyphShape shape;
-  std::array<Glyph, kDrawGlyphCount> glyphs{};
+  std::array<Glyph, kGlyphCount> glyphs{};
   bool operator==(const GlyphFont&) const = default;
 };
 

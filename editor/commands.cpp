@@ -41,7 +41,8 @@ bool AskFontName(EditorKits& kits, const std::string& prompt, std::string& name)
 }
 
 void CopyGlyph(CharSet& set, std::uint8_t from, std::uint8_t to) {
-  for (int row = 1; row <= kGlyphRows; ++row) set[GlyphByte(to, row)] = set[GlyphByte(from, row)];
+  for (int row = 1; row <= kBytesPerGlyph; ++row)
+    set[GlyphByte(to, row)] = set[GlyphByte(from, row)];
 }
 
 }  // namespace

@@ -13,12 +13,9 @@
 
 namespace kf {
 
-inline constexpr int kCharCount = 256;
-inline constexpr int kGlyphRows = 16;
 inline constexpr int kGlyphColumns = 8;
-inline constexpr std::size_t kCharSetBytes = kCharCount * kGlyphRows;  // also the font file
 
-using CharSet = std::array<std::uint8_t, kCharSetBytes>;
+using CharSet = std::array<std::uint8_t, kFontFileBytes>;
 
 struct EditorState {
   CharSet charSet{};
@@ -65,7 +62,7 @@ inline constexpr int kGridColOffset = 10;
 // Byte of charSet holding row `row` (1-based) of the glyph of `code`, and the bit of column
 // `col` (1-based, 1 the leftmost pixel).
 inline std::size_t GlyphByte(std::uint8_t code, int row) {
-  return std::size_t{code} * kGlyphRows + (row - 1);
+  return std::size_t{code} * kBytesPerGlyph + (row - 1);
 }
 inline std::uint8_t PixelMask(int col) {
   return static_cast<std::uint8_t>(1u << (kGlyphColumns - col));

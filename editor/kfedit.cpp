@@ -43,7 +43,7 @@ void TogglePixel(EditorKits& kits, EditorState& state) {
 }
 
 void MoveCursor(EditorKits& kits, EditorState& state, int rowStep, int colStep) {
-  state.cursorRow = Wrapped(state.cursorRow, rowStep, kGlyphRows);
+  state.cursorRow = Wrapped(state.cursorRow, rowStep, kBytesPerGlyph);
   state.cursorCol = Wrapped(state.cursorCol, colStep, kGlyphColumns);
   DrawStatus(kits, state);
 }

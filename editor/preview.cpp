@@ -15,7 +15,7 @@ constexpr int kPreviewSlot = 1;
 constexpr std::uint8_t kTableForeground = 7;  // on the blue background: 23, standard font
 constexpr std::uint8_t kGlyphAttribute = 31;  // bit 3 set: drawn from font block 1
 constexpr int kEntriesPerLine = 12;
-constexpr std::size_t kBlockBytes = std::size_t{kCharCount} * kGlyphSlotBytes;
+constexpr std::size_t kBlockBytes = std::size_t{kGlyphCount} * kGlyphSlotBytes;
 
 // The card's font state as Preview found it: the block specifier and font block 1. A signal
 // that ends the program during the preview puts it back, so the card is not left in dual mode
@@ -57,7 +57,7 @@ class FoundFontState {
 
 void WriteTable(EditorKits& kits) {
   Crt& crt = kits.crt;
-  for (int code = 0; code < kCharCount; ++code) {
+  for (int code = 0; code < kGlyphCount; ++code) {
     char number[8];
     std::snprintf(number, sizeof number, "%3d: ", code);
     crt.Write(number);
@@ -79,7 +79,7 @@ void Preview(EditorKits& kits, const EditorState& state) {
   // Without memory for the slot the preview still runs; its table then stays on the screen.
   const bool saved = kits.win.SaveScreen(kPreviewSlot);
   const FoundFontState found(adapter);
-  LoadUserFont(adapter, kFontBlock1, kBytesPerGlyph, kCharCount, 0, state.charSet.data(),
+  LoadUserFont(adapter, kFontBlock1, kBytesPerGlyph, kGlyphCount, 0, state.charSet.data(),
                state.charSet.size());
   SetBlockSpecifier(adapter, kBlockSpecifierDual);
   kits.crt.ClrScr();

@@ -399,6 +399,8 @@ std::string FailureReason(int dosError) {
       return "write-protected";
     case kCriticalDriveNotReady:
       return "drive not ready";
+    case kCriticalWriteFault:
+      return "nothing reads the pipe";
     default:
       return "error " + std::to_string(dosError);
   }

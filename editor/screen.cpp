@@ -8,8 +8,9 @@
 namespace kf {
 namespace {
 
-constexpr std::uint8_t kRule = 196, kVertical = 179;
-constexpr std::uint8_t kTopLeft = 218, kTopRight = 191, kBottomLeft = 192, kBottomRight = 217;
+constexpr std::uint8_t kRule = kBoxSingle.across, kVertical = kBoxSingle.side;
+constexpr std::uint8_t kTopLeft = kBoxSingle.topLeft, kTopRight = kBoxSingle.topRight;
+constexpr std::uint8_t kBottomLeft = kBoxSingle.bottomLeft, kBottomRight = kBoxSingle.bottomRight;
 constexpr std::uint8_t kArrowUp = 24, kArrowDown = 25, kArrowRight = 26, kArrowLeft = 27;
 
 constexpr const char* kTitle = "RU-Dadu 1.00";
@@ -68,7 +69,7 @@ void DrawFixedParts(EditorKits& kits) {
   const int lowerRuleRow = kits.rows - 1;
   Put(kits, Repeated(kRule, kits.columns), kUpperRuleRow, 1, kAttrFrame);
   Put(kits, Repeated(kRule, kits.columns), lowerRuleRow, 1, kAttrFrame);
-  for (int r = 1; r <= kGlyphRows; ++r)
+  for (int r = 1; r <= kBytesPerGlyph; ++r)
     Put(kits, std::to_string(r), r + kGridRowOffset, kRowNumberCol, kAttrText);
   Put(kits, "12345678", kColumnHeaderRow, kColumnHeaderCol, kAttrText);
   Put(kits, kTitle, kTitleRow, 1, kAttrTitle);
@@ -103,7 +104,7 @@ void DrawGridCell(EditorKits& kits, const EditorState& state, int row, int col) 
 }
 
 void DrawGrid(EditorKits& kits, const EditorState& state) {
-  for (int row = 1; row <= kGlyphRows; ++row)
+  for (int row = 1; row <= kBytesPerGlyph; ++row)
     for (int col = 1; col <= kGlyphColumns; ++col) DrawGridCell(kits, state, row, col);
   DrawStatus(kits, state);
 }

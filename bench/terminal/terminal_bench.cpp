@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t kMoveTarget = 64, kToggleTarget = 64, kPageTarget = 2500;
 constexpr std::uint8_t kPlain = 23, kLabel = 28, kTitle = 30, kFrame = 31, kKeyName = 112;
 constexpr char kSetPixel = '\xFE', kClearPixel = ' ';
-constexpr int kGridTop = 6, kGridLeft = 11, kGlyphRows = 16, kGlyphColumns = 8;
+constexpr int kGridTop = 6, kGridLeft = 11, kGlyphColumns = 8;
 constexpr int kRepeats = 200;
 
 using Clock = std::chrono::steady_clock;
@@ -35,7 +35,7 @@ struct EditorLikeScreen {
     crt.FastWrite(std::string(80, '\xC4'), 2, 1, kFrame);
     crt.FastWrite("12345678", 4, 11, kPlain);
     crt.FastWrite("\xDA" + std::string(8, '\xC4') + "\xBF", 5, 10, kFrame);
-    for (int row = 1; row <= kGlyphRows; ++row) {
+    for (int row = 1; row <= kBytesPerGlyph; ++row) {
       crt.FastWrite(std::to_string(row), row + 5, 7, kPlain);
       crt.FastWrite("\xB3", row + 5, 10, kFrame);
       crt.FastWrite("\xB3", row + 5, 19, kFrame);
@@ -66,14 +66,14 @@ struct EditorLikeScreen {
   }
 
   void DrawGrid() {
-    for (int r = 1; r <= kGlyphRows; ++r)
+    for (int r = 1; r <= kBytesPerGlyph; ++r)
       for (int c = 1; c <= kGlyphColumns; ++c)
         crt.FastWrite(std::string(1, Pixel(r, c)), r + 5, c + 10, kPlain);
     DrawStatus();
   }
 
   char Pixel(int r, int c) const {
-    const std::uint8_t row = glyphs[currentChar * kGlyphRows + r - 1];
+    const std::uint8_t row = glyphs[currentChar * kBytesPerGlyph + r - 1];
     return (row >> (kGlyphColumns - c)) & 1 ? kSetPixel : kClearPixel;
   }
 
@@ -87,7 +87,7 @@ struct EditorLikeScreen {
   }
 
   void TogglePixel() {
-    glyphs[currentChar * kGlyphRows + cursorRow - 1] ^=
+    glyphs[currentChar * kBytesPerGlyph + cursorRow - 1] ^=
         static_cast<std::uint8_t>(1 << (kGlyphColumns - cursorCol));
     crt.FastWrite(std::string(1, Pixel(cursorRow, cursorCol)), cursorRow + 5, cursorCol + 10,
                   kPlain);
@@ -99,7 +99,7 @@ struct EditorLikeScreen {
   }
 
   Crt& crt;
-  std::uint8_t glyphs[256 * kGlyphRows]{};
+  std::uint8_t glyphs[256 * kBytesPerGlyph]{};
   int currentChar = 65, cursorRow = 3, cursorCol = 2;
 };
 
@@ -144,7 +144,7 @@ int Main() {
   Crt crt(sm.machine());
   crt.Start();
   EditorLikeScreen editor(crt);
-  std::copy(RomFontFor(16), RomFontFor(16) + 256 * kGlyphRows, editor.glyphs);
+  std::copy(RomFontFor(16), RomFontFor(16) + 256 * kBytesPerGlyph, editor.glyphs);
 
   std::size_t firstBytes = 0;
   editor.DrawAll();

@@ -14,10 +14,6 @@ namespace {
 
 // Key codes of the window kit's key read.
 constexpr std::uint8_t kKeyBackspace = 8;
-constexpr std::uint8_t kMouseUp = 128;
-constexpr std::uint8_t kMouseDown = 129;
-constexpr std::uint8_t kMouseLeft = 130;
-constexpr std::uint8_t kMouseRight = 131;
 constexpr std::uint8_t kKeyAltD = 160;
 constexpr std::uint8_t kKeyHome = kExtendedKeyBase + kScanHome;
 constexpr std::uint8_t kKeyLeft = kExtendedKeyBase + kScanLeft;
@@ -102,26 +98,22 @@ class HardwareCursorKeeper {
   CursorState saved_;
 };
 
-struct FrameChars {
-  std::uint8_t topLeft, topRight, bottomLeft, bottomRight, across, side;
-};
-
-FrameChars FrameCharsFor(std::uint8_t style) {
+BoxChars FrameCharsFor(std::uint8_t style) {
   switch (style) {
     case kFrameDouble:
-      return {201, 187, 200, 188, 205, 186};
+      return kBoxDouble;
     case kFrameDoubleAcross:
-      return {213, 184, 212, 190, 205, 179};
+      return kBoxDoubleAcross;
     case kFrameDoubleSides:
-      return {214, 183, 211, 189, 196, 186};
+      return kBoxDoubleSides;
     default:
-      return {218, 191, 192, 217, 196, 179};
+      return kBoxSingle;
   }
 }
 
 // `left` is the frame's left side; the box encloses `inside` cells on `row`.
 void DrawFrame(Win& win, std::uint8_t style, int left, int row, int inside) {
-  const FrameChars chars = FrameCharsFor(style);
+  const BoxChars chars = FrameCharsFor(style);
   const std::uint8_t attr = Attribute(fieldSettings.frameBackground, fieldSettings.frameForeground);
   const std::string across(static_cast<std::size_t>(inside), static_cast<char>(chars.across));
   const std::string top =

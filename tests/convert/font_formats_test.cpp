@@ -40,7 +40,7 @@ TEST(Cp437, ControlCodesAreTheirGraphicsAndEveryCodeMapsBack) {
   EXPECT_EQ(Cp437ToUnicode(0x7F), 0x2302u);
   EXPECT_EQ(Cp437ToUnicode(0xC4), 0x2500u);
   EXPECT_EQ(Cp437ToUnicode(0xFF), 0x00A0u);
-  for (int c = 0; c < kCodes; ++c) EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(c)), c);
+  for (int c = 0; c < kGlyphCount; ++c) EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(c)), c);
   EXPECT_EQ(UnicodeToCp437(0x20AC), -1);  // the euro sign is not in code page 437
 }
 
@@ -69,14 +69,14 @@ TEST(FontCell, ShortFontsAreCentredInTheSixteenRowCell) {
     int above;
   } cases[] = {{1, 7}, {8, 4}, {13, 1}, {14, 1}, {16, 0}};
   for (const auto& c : cases) {
-    const std::string raw(static_cast<std::size_t>(kCodes) * c.rows, '\xFF');
+    const std::string raw(static_cast<std::size_t>(kGlyphCount) * c.rows, '\xFF');
     const Font font = Decode(raw, FontFormat::kRaw);
     ASSERT_EQ(font.height, c.rows);
     const CharSet set = ToCharSet(font);
     for (int code : {0, 0x41, 0xFF}) {
-      for (int r = 0; r < kCellRows; ++r) {
+      for (int r = 0; r < kBytesPerGlyph; ++r) {
         const bool ink = r >= c.above && r < c.above + c.rows;
-        EXPECT_EQ(set[code * kCellRows + r], ink ? 0xFF : 0x00)
+        EXPECT_EQ(set[code * kBytesPerGlyph + r], ink ? 0xFF : 0x00)
             << c.rows << " rows, code " << code << ", row " << r;
       }
     }
@@ -84,7 +84,7 @@ TEST(FontCell, ShortFontsAreCentredInTheSixteenRowCell) {
 }
 
 TEST(FontCell, TallAndWideFontsAreRefusedWithTheReason) {
-  const Font tall = Decode(std::string(kCodes * 20, '\0'), FontFormat::kRaw);
+  const Font tall = Decode(std::string(kGlyphCount * 20, '\0'), FontFormat::kRaw);
   EXPECT_NE(CheckFitsCell(tall).what.find("20 rows tall"), std::string::npos);
   Font wide = FromCharSet(CharSet{});
   wide.width = 9;

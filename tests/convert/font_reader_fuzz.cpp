@@ -49,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)kf::fonts::EncodeFont(font, format, out);
   font.rows[0] ^= 1;  // one edited glyph for the like-source save
   (void)kf::fonts::EncodeLikeSource(font, out);
-  (void)kf::fonts::ToCharSet(font, font.glyphCount > kf::fonts::kCodes ? 1 : 0);
+  (void)kf::fonts::ToCharSet(font, font.glyphCount > kf::kGlyphCount ? 1 : 0);
   return 0;
 }

@@ -21,7 +21,7 @@ using test::TempDir;
 
 TEST(Kfconvert, RoundTripsThroughEveryWritableFormatAreByteIdentical) {
   TempDir dir;
-  const std::string font = test::RandomBytes(fonts::kCharSetBytes, 1);
+  const std::string font = test::RandomBytes(kFontFileBytes, 1);
   const std::string raw = dir.Write("font.fnt", font);
   const struct {
     const char* name;

@@ -29,7 +29,7 @@ class CommandsTest : public ::testing::Test {
   // The grid as it shows the glyph of `code` of `set`.
   static std::vector<std::string> GridOf(const CharSet& set, std::uint8_t code) {
     std::vector<std::string> rows;
-    for (int r = 1; r <= kGlyphRows; ++r) {
+    for (int r = 1; r <= kBytesPerGlyph; ++r) {
       std::string row;
       for (int c = 1; c <= kGlyphColumns; ++c)
         row += (set[GlyphByte(code, r)] & PixelMask(c)) ? '\xFE' : ' ';
@@ -39,7 +39,7 @@ class CommandsTest : public ::testing::Test {
   }
   std::vector<std::string> Grid() const {
     std::vector<std::string> rows;
-    for (int r = 1; r <= kGlyphRows; ++r) rows.push_back(sm_.RowText(r + 5).substr(10, 8));
+    for (int r = 1; r <= kBytesPerGlyph; ++r) rows.push_back(sm_.RowText(r + 5).substr(10, 8));
     return rows;
   }
   std::string Status(int row) const { return sm_.RowText(row).substr(50); }
@@ -56,7 +56,7 @@ const char* const kCommandBar = "Commands: Copy Goto Load Preview Save Quit";
 TEST_F(CommandsTest, CopyChangesOnlyTheTargetGlyph) {
   Run("C<Alt-D>65<Enter>97<Enter>");
   CharSet expected = set_;
-  for (int i = 0; i < kGlyphRows; ++i) expected[1552 + i] = set_[1040 + i];
+  for (int i = 0; i < kBytesPerGlyph; ++i) expected[1552 + i] = set_[1040 + i];
   EXPECT_EQ(editorState.charSet, expected);
   EXPECT_EQ(editorState.currentChar, 32);
   EXPECT_EQ(Grid(), GridOf(set_, 32));
@@ -76,7 +76,7 @@ TEST_F(CommandsTest, CopyOffersTheCurrentCharacterAndThePreviousTarget) {
   // the target of the first.
   Run("G65<Enter>C<Enter>97<Enter>C<Alt-D>66<Enter>");
   CharSet expected = set_;
-  for (int i = 0; i < kGlyphRows; ++i) expected[1552 + i] = set_[1040 + i];
+  for (int i = 0; i < kBytesPerGlyph; ++i) expected[1552 + i] = set_[1040 + i];
   EXPECT_EQ(editorState.charSet, expected);
   EXPECT_EQ(Row(sm_, 25), "Copy To Character # (0-255):97·");
   // Fields in the editor's colours: light grey on blue.

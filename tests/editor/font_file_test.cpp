@@ -129,7 +129,7 @@ TEST_F(FontFileTest, LoadsTheFirst4096BytesAndSavesThemBack) {
   ScriptedMachine blank;
   Keys(blank, "Szero.fnt<Enter>");
   Run(blank);
-  EXPECT_EQ(ReadBytes("zero.fnt"), std::string(kCharSetBytes, '\0'));
+  EXPECT_EQ(ReadBytes("zero.fnt"), std::string(kFontFileBytes, '\0'));
 }
 
 TEST_F(FontFileTest, AFailedSaveGetsItsLineAndKeepsTheOldFileAndTheSet) {

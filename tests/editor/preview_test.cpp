@@ -13,8 +13,8 @@ using test::Row;
 std::vector<std::uint8_t> Block1Glyphs(const Adapter& adapter) {
   std::vector<std::uint8_t> glyphs;
   const std::size_t base = adapter.FontBlockBase(kFontBlock1);
-  for (std::size_t code = 0; code < kCharCount; ++code)
-    for (std::size_t line = 0; line < kGlyphRows; ++line)
+  for (std::size_t code = 0; code < kGlyphCount; ++code)
+    for (std::size_t line = 0; line < kBytesPerGlyph; ++line)
       glyphs.push_back(adapter.Plane2(base + code * kGlyphSlotBytes + line));
   return glyphs;
 }
@@ -66,7 +66,7 @@ TEST_F(PreviewTest, ShowsEveryCodeWithItsEditedGlyphFromBlockOne) {
     const std::string attrs = test::AttrRow(sm, row);
     for (int col = 1; col <= 80; ++col) {
       const int entry = (col - 1) / 6;
-      const bool glyph = col % 6 == 5 && entry < 12 && (row - 1) * 12 + entry < kCharCount;
+      const bool glyph = col % 6 == 5 && entry < 12 && (row - 1) * 12 + entry < kGlyphCount;
       ASSERT_EQ(attrs[col - 1], glyph ? 'f' : 't') << "row " << row << " column " << col;
     }
   }

@@ -163,7 +163,7 @@ bool BecomeUser(uid_t uid) {
 [[noreturn]] void SwapInFiles(const std::string& dir, const std::string& base) {
   const std::string prefix = "." + base + ".";
   const std::string bait = dir + "/bait";
-  const std::string evil(kCharSetBytes, 'E');
+  const std::string evil(kFontFileBytes, 'E');
   for (;;) {
     DIR* d = opendir(dir.c_str());
     if (d == nullptr) _exit(1);

@@ -84,8 +84,8 @@ int AscentOf(const Font& font) {
 }
 
 char32_t EncodingOfGlyph(int glyph) {
-  return glyph < kCodes ? Cp437ToUnicode(glyph)
-                        : kDirectToFontUpper + static_cast<char32_t>(glyph - kCodes);
+  return glyph < kGlyphCount ? Cp437ToUnicode(glyph)
+                             : kDirectToFontUpper + static_cast<char32_t>(glyph - kGlyphCount);
 }
 
 void AppendChar(std::ostringstream& text, const Font& font, int glyph, std::uint32_t encoding) {
@@ -186,7 +186,7 @@ void EmitCharBlock(const std::vector<std::string>& block, const Font& font,
 
 std::vector<int> CodesToAdd(const Font& font) {
   std::vector<int> codes;
-  for (int c = 0; c < kCodes && c < font.glyphCount; ++c) {
+  for (int c = 0; c < kGlyphCount && c < font.glyphCount; ++c) {
     if (font.sourceEncoding[c] >= 0 || !GlyphEdited(font, c)) continue;
     const std::uint8_t* rows = font.Glyph(c);
     if (std::any_of(rows, rows + font.height, [](std::uint8_t b) { return b != 0; }))
@@ -209,11 +209,11 @@ FontError DecodeBitmapFont(Bytes bytes, FontFormat format, Font& font) {
   if (ascent < 0 || descent < 0 || height < 1) return Fail("its ascent and descent give no rows");
   if (height > kMaxReadRows)
     return Fail("glyphs are " + std::to_string(height) + " rows tall; at most " +
-                std::to_string(kCellRows) + " fit");
-  font = BlankFont(kCodes, height, format);
+                std::to_string(kBytesPerGlyph) + " fit");
+  font = BlankFont(kGlyphCount, height, format);
   font.ascent = ascent;
   font.unicodeEncoded = SelectCharmap(face.get());
-  for (int c = 0; c < kCodes; ++c) {
+  for (int c = 0; c < kGlyphCount; ++c) {
     const std::uint32_t encoding = font.unicodeEncoded ? Cp437ToUnicode(c) : c;
     if (RenderGlyph(face.get(), encoding, ascent, font, c)) {
       font.sourceEncoding[c] = static_cast<std::int32_t>(encoding);
@@ -222,7 +222,7 @@ FontError DecodeBitmapFont(Bytes bytes, FontFormat format, Font& font) {
       font.blankCodes.push_back(c);
     }
   }
-  if (font.blankCodes.size() == kCodes)
+  if (font.blankCodes.size() == kGlyphCount)
     return Fail("none of its characters fits: it lacks all 256 or they are wider than 8 pixels");
   if (format == FontFormat::kBdf) font.sourceText.assign(bytes.begin(), bytes.end());
   return {};
@@ -243,7 +243,7 @@ FontError EncodeBdfLikeSource(const Font& font, std::vector<std::uint8_t>& out) 
   if (font.rows.size() != font.rowsAsRead.size())
     return Fail("the glyphs no longer match the BDF font they were read from");
   std::map<long, int> codeOfEncoding;
-  for (int c = 0; c < kCodes; ++c)
+  for (int c = 0; c < kGlyphCount; ++c)
     if (font.sourceEncoding[c] >= 0) codeOfEncoding.emplace(font.sourceEncoding[c], c);
   const std::vector<int> added = CodesToAdd(font);
   std::istringstream in(font.sourceText);

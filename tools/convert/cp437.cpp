@@ -14,10 +14,10 @@ namespace {
 using PointAndCode = std::pair<char32_t, int>;
 
 // (point, code) sorted by point, for the reverse look-up.
-const std::array<PointAndCode, kCodes>& ByPoint() {
-  static const std::array<PointAndCode, kCodes> pairs = [] {
-    std::array<PointAndCode, kCodes> sorted{};
-    for (int c = 0; c < kCodes; ++c) sorted[c] = {Cp437ToUnicode(c), c};
+const std::array<PointAndCode, kGlyphCount>& ByPoint() {
+  static const std::array<PointAndCode, kGlyphCount> pairs = [] {
+    std::array<PointAndCode, kGlyphCount> sorted{};
+    for (int c = 0; c < kGlyphCount; ++c) sorted[c] = {Cp437ToUnicode(c), c};
     std::sort(sorted.begin(), sorted.end());
     return sorted;
   }();

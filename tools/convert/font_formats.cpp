@@ -108,33 +108,33 @@ FontError CheckFitsCell(const Font& font) {
   if (font.width > kGlyphWidth)
     return Fail("glyphs are " + std::to_string(font.width) + " pixels wide; at most " +
                 std::to_string(kGlyphWidth) + " fit");
-  if (font.height > kCellRows)
+  if (font.height > kBytesPerGlyph)
     return Fail("glyphs are " + std::to_string(font.height) + " rows tall; at most " +
-                std::to_string(kCellRows) + " fit");
+                std::to_string(kBytesPerGlyph) + " fit");
   return {};
 }
 
 CharSet ToCharSet(const Font& font, int half) {
   CharSet set{};
-  const int first = half * kCodes;
-  const int rows = std::min(font.height, kCellRows);
-  const int top = (kCellRows - rows) / 2;
-  for (int c = 0; c < kCodes && first + c < font.glyphCount; ++c)
-    std::memcpy(set.data() + c * kCellRows + top, font.Glyph(first + c), rows);
+  const int first = half * kGlyphCount;
+  const int rows = std::min<int>(font.height, kBytesPerGlyph);
+  const int top = (kBytesPerGlyph - rows) / 2;
+  for (int c = 0; c < kGlyphCount && first + c < font.glyphCount; ++c)
+    std::memcpy(set.data() + c * kBytesPerGlyph + top, font.Glyph(first + c), rows);
   return set;
 }
 
 Font FromCharSet(const CharSet& set) {
-  Font font = BlankFont(kCodes, kCellRows, FontFormat::kRaw);
+  Font font = BlankFont(kGlyphCount, kBytesPerGlyph, FontFormat::kRaw);
   std::copy(set.begin(), set.end(), font.rows.begin());
   font.rowsAsRead = font.rows;
   return font;
 }
 
 Font DualFont(const CharSet& lower, const CharSet& upper) {
-  Font font = BlankFont(kDualGlyphs, kCellRows, FontFormat::kPsf);
+  Font font = BlankFont(kDualGlyphs, kBytesPerGlyph, FontFormat::kPsf);
   std::copy(lower.begin(), lower.end(), font.rows.begin());
-  std::copy(upper.begin(), upper.end(), font.rows.begin() + kCharSetBytes);
+  std::copy(upper.begin(), upper.end(), font.rows.begin() + kFontFileBytes);
   font.rowsAsRead = font.rows;
   return font;
 }
@@ -188,14 +188,15 @@ FontError EncodeLikeSource(const Font& font, std::vector<std::uint8_t>& out) {
 
 FontError DecodeRaw(Bytes bytes, Font& font) {
   if (bytes.empty()) return Fail("the file is empty");
-  if (bytes.size() % kCodes != 0)
+  if (bytes.size() % kGlyphCount != 0)
     return Fail("its " + std::to_string(bytes.size()) +
                 " bytes are not 256 glyphs of whole rows (a raw font is 256 x its height)");
-  const std::size_t height = bytes.size() / kCodes;
+  const std::size_t height = bytes.size() / kGlyphCount;
   if (height > static_cast<std::size_t>(kMaxReadRows))
     return Fail("its " + std::to_string(bytes.size()) + " bytes make glyphs of " +
-                std::to_string(height) + " rows; at most " + std::to_string(kCellRows) + " fit");
-  font = BlankFont(kCodes, static_cast<int>(height), FontFormat::kRaw);
+                std::to_string(height) + " rows; at most " + std::to_string(kBytesPerGlyph) +
+                " fit");
+  font = BlankFont(kGlyphCount, static_cast<int>(height), FontFormat::kRaw);
   std::copy(bytes.begin(), bytes.end(), font.rows.begin());
   return {};
 }

@@ -19,31 +19,30 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/text_screen.h"
+
 namespace kf::fonts {
 
 inline constexpr int kGlyphWidth = 8;
-inline constexpr int kCellRows = 16;  // kfont's glyph height
 inline constexpr int kMaxReadRows = 32;
-inline constexpr int kCodes = 256;
 inline constexpr int kDualGlyphs = 512;
-inline constexpr std::size_t kCharSetBytes = kCodes * kCellRows;
 
 // The suite's font file: 256 glyphs of 16 rows in code order.
-using CharSet = std::array<std::uint8_t, kCharSetBytes>;
+using CharSet = std::array<std::uint8_t, kFontFileBytes>;
 
 enum class FontFormat { kRaw, kPsf, kPsf2, kBdf, kPcf, kPng, kYaff };
 
 // -1 for every code: where a font was not read from a source that had them.
-constexpr std::array<std::int32_t, kCodes> NoSourceEncodings() {
-  std::array<std::int32_t, kCodes> none{};
+constexpr std::array<std::int32_t, kGlyphCount> NoSourceEncodings() {
+  std::array<std::int32_t, kGlyphCount> none{};
   for (auto& encoding : none) encoding = -1;
   return none;
 }
 
 struct Font {
-  int glyphCount = kCodes;  // 256 or 512
-  int height = kCellRows;   // rows per glyph, 1-32
-  int width = kGlyphWidth;  // pixels per row as the source gives it, 1-8
+  int glyphCount = kGlyphCount;  // 256 or 512
+  int height = kBytesPerGlyph;   // rows per glyph, 1-32
+  int width = kGlyphWidth;       // pixels per row as the source gives it, 1-8
   // glyphCount * height bytes: row r of glyph g at g * height + r.
   std::vector<std::uint8_t> rows;
   FontFormat source = FontFormat::kRaw;
@@ -56,7 +55,7 @@ struct Font {
   // the 256 codes was taken from (-1 where the font lacks it), and the codes left blank because
   // the font lacks them or their glyph does not fit 8 pixels.
   std::string sourceText;
-  std::array<std::int32_t, kCodes> sourceEncoding = NoSourceEncodings();
+  std::array<std::int32_t, kGlyphCount> sourceEncoding = NoSourceEncodings();
   bool unicodeEncoded = true;  // the source's encodings are Unicode points, not codes
   int ascent = 12;  // rows above the baseline (FONT_ASCENT); writers take 3/4 of the rows when
                     // it lies outside them

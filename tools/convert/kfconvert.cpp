@@ -110,7 +110,7 @@ bool ReadCharSet(const std::string& path, const Options& options, int half, Char
   if (FontError error = fonts::ReadFontFile(path, format, font))
     return fail(path, error.what), false;
   if (FontError error = fonts::CheckFitsCell(font)) return fail(path, error.what), false;
-  if (half * fonts::kCodes >= font.glyphCount)
+  if (half * kGlyphCount >= font.glyphCount)
     return fail(path,
                 "it has only " + std::to_string(font.glyphCount) + " glyphs; --half 1 needs 512"),
            false;

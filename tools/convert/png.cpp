@@ -163,8 +163,8 @@ FontError DecodePng(Bytes bytes, Font& font) {
   if (!FindPaper(sheet, paper, colours))
     return Fail("it has more than two colours; a font sheet has paper and ink only");
   const int height = static_cast<int>(sheet.height / kSheetColumns);
-  font = BlankFont(kCodes, height, FontFormat::kPng);
-  for (int c = 0; c < kCodes; ++c) {
+  font = BlankFont(kGlyphCount, height, FontFormat::kPng);
+  for (int c = 0; c < kGlyphCount; ++c) {
     const int left = (c % kSheetColumns) * kGlyphWidth;
     const int top = (c / kSheetColumns) * height;
     for (int r = 0; r < height; ++r) {
@@ -180,11 +180,11 @@ FontError DecodePng(Bytes bytes, Font& font) {
 }
 
 FontError EncodePng(const Font& font, std::vector<std::uint8_t>& out) {
-  if (font.glyphCount != kCodes) return Fail("a PNG sheet holds 256 glyphs");
+  if (font.glyphCount != kGlyphCount) return Fail("a PNG sheet holds 256 glyphs");
   const png_uint_32 height = static_cast<png_uint_32>(font.height) * kSheetColumns;
   const std::size_t rowBytes = kSheetWidth / 8;
   std::vector<png_byte> pixels(rowBytes * height, 0);
-  for (int c = 0; c < kCodes; ++c)
+  for (int c = 0; c < kGlyphCount; ++c)
     for (int r = 0; r < font.height; ++r)
       pixels[static_cast<std::size_t>((c / kSheetColumns) * font.height + r) * rowBytes +
              c % kSheetColumns] = font.Glyph(c)[r];

@@ -40,7 +40,7 @@ bool StartsWith(Bytes bytes, std::span<const std::uint8_t> magic) {
 }
 
 FontError CheckGlyphCount(std::uint64_t count) {
-  if (count == kCodes || count == kDualGlyphs) return {};
+  if (count == kGlyphCount || count == kDualGlyphs) return {};
   return Fail("it has " + std::to_string(count) + " glyphs; only fonts of 256 or 512 are read");
 }
 
@@ -48,7 +48,7 @@ FontError CheckRows(std::uint64_t rows) {
   if (rows >= 1 && rows <= static_cast<std::uint64_t>(kMaxReadRows)) return {};
   if (rows == 0) return Fail("its glyphs have no rows");
   return Fail("glyphs are " + std::to_string(rows) + " rows tall; at most " +
-              std::to_string(kCellRows) + " fit");
+              std::to_string(kBytesPerGlyph) + " fit");
 }
 
 // The glyphs and the rest of the file, once the header is known good.
@@ -63,7 +63,7 @@ void TakeGlyphs(Bytes bytes, std::size_t headerBytes, std::size_t glyphBytes, Fo
 FontError DecodePsf1(Bytes bytes, Font& font) {
   if (bytes.size() < kPsf1HeaderBytes) return Fail("the PSF1 header is cut short");
   const std::uint8_t mode = bytes[2];
-  const int count = (mode & kPsf1Mode512) != 0 ? kDualGlyphs : kCodes;
+  const int count = (mode & kPsf1Mode512) != 0 ? kDualGlyphs : kGlyphCount;
   const int rows = bytes[3];
   if (FontError error = CheckRows(rows)) return error;
   const std::size_t glyphBytes = static_cast<std::size_t>(count) * rows;
@@ -104,7 +104,7 @@ FontError DecodePsf2(Bytes bytes, Font& font) {
 }
 
 FontError CheckPsfShape(const Font& font) {
-  if (font.glyphCount != kCodes && font.glyphCount != kDualGlyphs)
+  if (font.glyphCount != kGlyphCount && font.glyphCount != kDualGlyphs)
     return Fail("a PSF font holds 256 or 512 glyphs, not " + std::to_string(font.glyphCount));
   if (font.height > 255) return Fail("glyphs are too tall for PSF1");
   return {};
@@ -126,7 +126,7 @@ FontError EncodePsf1(const Font& font, std::vector<std::uint8_t>& out) {
          static_cast<std::uint8_t>(font.height)};
   out.insert(out.end(), font.rows.begin(), font.rows.end());
   for (int g = 0; g < font.glyphCount; ++g) {
-    if (g < kCodes) PutLe16(out, Cp437ToUnicode(g));
+    if (g < kGlyphCount) PutLe16(out, Cp437ToUnicode(g));
     PutLe16(out, kPsf1EntryEnd);
   }
   return {};
@@ -144,7 +144,7 @@ FontError EncodePsf2(const Font& font, std::vector<std::uint8_t>& out) {
   PutLe32(out, kGlyphWidth);
   out.insert(out.end(), font.rows.begin(), font.rows.end());
   for (int g = 0; g < font.glyphCount; ++g) {
-    if (g < kCodes) {
+    if (g < kGlyphCount) {
       std::string utf8;
       AppendUtf8(utf8, Cp437ToUnicode(g));
       out.insert(out.end(), utf8.begin(), utf8.end());

@@ -74,7 +74,7 @@ void AddLabel(const std::string& label, PendingGlyph& glyph) {
   } else if (!lower.empty() && std::isdigit(static_cast<unsigned char>(lower[0]))) {
     code = ParseNumber(lower, 10, 0);
   }
-  if (code && *code < kCodes) glyph.codes.push_back(static_cast<int>(*code));
+  if (code && *code < kGlyphCount) glyph.codes.push_back(static_cast<int>(*code));
   if (point) {
     const int mapped = UnicodeToCp437(*point);
     if (mapped >= 0) glyph.byPoint.push_back(mapped);
@@ -115,9 +115,9 @@ class YaffReader {
     if (FontError error = CloseGlyph()) return error;
     if (height_ == 0) return Fail("it has no glyphs for codes 0-255");
     font_.blankCodes.clear();
-    for (int c = 0; c < kCodes; ++c)
+    for (int c = 0; c < kGlyphCount; ++c)
       if (found_[c] == LabelKind::kNone || tooWide_[c]) font_.blankCodes.push_back(c);
-    if (font_.blankCodes.size() == kCodes)
+    if (font_.blankCodes.size() == kGlyphCount)
       return Fail("none of its characters fits: they are all wider than 8 pixels");
     return {};
   }
@@ -158,7 +158,7 @@ class YaffReader {
 
   void Start(int rows) {
     height_ = rows;
-    Font fresh = BlankFont(kCodes, rows, FontFormat::kYaff);
+    Font fresh = BlankFont(kGlyphCount, rows, FontFormat::kYaff);
     pending_.swap(fresh.rows);
     font_.height = rows;
     font_.ascent = fresh.ascent;
@@ -189,14 +189,14 @@ class YaffReader {
   PendingGlyph glyph_;
   int height_ = 0;
   std::vector<std::uint8_t> pending_;
-  std::array<LabelKind, kCodes> found_{};
-  std::array<bool, kCodes> tooWide_{};
+  std::array<LabelKind, kGlyphCount> found_{};
+  std::array<bool, kGlyphCount> tooWide_{};
 };
 
 }  // namespace
 
 FontError DecodeYaff(Bytes bytes, Font& font) {
-  Font result = BlankFont(kCodes, 1, FontFormat::kYaff);
+  Font result = BlankFont(kGlyphCount, 1, FontFormat::kYaff);
   YaffReader reader(result);
   std::size_t start = 0;
   while (start < bytes.size()) {
