@@ -37,9 +37,12 @@ make_table() {
   }'
 }
 
-# One run of "$@" on a fresh copy of $work/table.dat, in nanoseconds.
+# One run of "$@" on a fresh copy of $work/table.dat, in nanoseconds. The copy is a new file
+# each time: one copied over the last (which wc -l leaves, tablepaint erases) is written back
+# at once by ext4 when truncated and rewritten, and the program after it pays for that.
 run_ns() {
   local start end
+  rm -f "$work/run.dat"
   cp "$work/table.dat" "$work/run.dat"
   start=$(date +%s%N)
   "$@" "$work/run.dat" >/dev/null
@@ -61,6 +64,7 @@ best_pair() {
 }
 
 peak_kib() {
+  rm -f "$work/run.dat"
   cp "$work/table.dat" "$work/run.dat"
   /usr/bin/time -f %M -o "$work/peak" "$tablepaint" "$work/run.dat" >/dev/null
   cat "$work/peak"

@@ -1,5 +1,9 @@
 #include "platform/adapter/adapter.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,6 +17,43 @@ constexpr int kFallbackCharHeight = 16;
 constexpr int kMaxRows = static_cast<int>(kTextMemorySize / (2 * kMaxColumns));
 constexpr std::uint8_t kCrtcCursorDisable = 0x20;  // CRTC 0Ah bit 5
 constexpr std::uint8_t kCrtcLineMask = 0x1F;
+
+// `count` characters into the character bytes of the cells at `to`, four in a step: the
+// attribute bytes between them are not touched, not even rewritten.
+void StoreChars(std::uint8_t* to, const std::uint8_t* chars, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    to[2 * i] = chars[i];
+    to[2 * i + 2] = chars[i + 1];
+    to[2 * i + 4] = chars[i + 2];
+    to[2 * i + 6] = chars[i + 3];
+  }
+  for (; i < count; ++i) to[2 * i] = chars[i];
+}
+
+// `count` cells at `to`: the characters, each with `attr`. Eight cells are made at once in one
+// 16-byte store (character in the low byte of each cell); the last eight of a longer run may
+// overlap those before, which stores the same cells again.
+void StoreCells(std::uint8_t* to, const std::uint8_t* chars, std::size_t count,
+                std::uint8_t attr) {
+#if defined(__SSE2__)
+  constexpr std::size_t kCellsAtOnce = 8;
+  if (count >= kCellsAtOnce) {
+    const __m128i attrs = _mm_set1_epi8(static_cast<char>(attr));
+    auto eight = [&](std::size_t i) {
+      const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chars + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i), _mm_unpacklo_epi8(c, attrs));
+    };
+    for (std::size_t i = 0; i + kCellsAtOnce <= count; i += kCellsAtOnce) eight(i);
+    if (count % kCellsAtOnce != 0) eight(count - kCellsAtOnce);
+    return;
+  }
+#endif
+  for (std::size_t i = 0; i < count; ++i) {
+    to[2 * i] = chars[i];
+    to[2 * i + 1] = attr;
+  }
+}
 
 }  // namespace
 
@@ -99,7 +140,8 @@ long Adapter::RecountCells(std::uint64_t key) const {
 }
 
 // The state is read once into locals: stores through the byte pointer could otherwise alias
-// it and make every cell reload it.
+// it and make every cell reload it. The run is stored in at most two pieces, the cells up to
+// the end of text memory and those wrapped round to its start, so no cell pays for the wrap.
 void Adapter::WriteCells(long firstCell, const std::uint8_t* chars, std::size_t count,
                          std::uint8_t attr, bool keepAttr) {
   CardAccess whole(*this);
@@ -113,14 +155,16 @@ void Adapter::WriteCells(long firstCell, const std::uint8_t* chars, std::size_t 
   std::size_t at =
       (pageStart + static_cast<std::size_t>(begin) * 2) % kTextMemorySize & ~std::size_t{1};
   const std::uint8_t* from = chars + (begin - firstCell);
-  const std::uint8_t* const last = chars + (end - firstCell);
-  if (keepAttr) {
-    for (; from != last; ++from, at = (at + 2) % kTextMemorySize) text[at] = *from;
-  } else {
-    for (; from != last; ++from, at = (at + 2) % kTextMemorySize) {
-      text[at] = *from;
-      text[at + 1] = attr;
-    }
+  std::size_t left = static_cast<std::size_t>(end - begin);
+  while (left > 0) {
+    const std::size_t piece = std::min(left, (kTextMemorySize - at) / 2);
+    if (keepAttr)
+      StoreChars(text + at, from, piece);
+    else
+      StoreCells(text + at, from, piece, attr);
+    from += piece;
+    left -= piece;
+    at = 0;
   }
   ++state.generation;
 }

@@ -70,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kf::Crt crt(machine);
     crt.Start();
     kf::MemoryByteSource source(table);
-    kf::DataTableReader reader(source, "fuzz table");
-    kf::PaintDataTable(crt, reader);
+    kf::PaintDataTable(crt, source, "fuzz table");
   });
 
   for (std::size_t i = screenBytes; i < kf::kTextMemorySize; ++i)

@@ -41,8 +41,7 @@ struct TallScreen {
       Crt crt(machine);
       crt.Start();
       MemoryByteSource source(table);
-      DataTableReader reader(source, "test table");
-      PaintDataTable(crt, reader);
+      PaintDataTable(crt, source, "test table");
     });
   }
 

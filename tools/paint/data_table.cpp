@@ -17,9 +17,9 @@ constexpr std::uint8_t kQuote = '"';
 constexpr std::uint8_t kComma = ',';
 constexpr std::uint8_t kCr = 13;
 
-// The usual record is read without a branch per character: a short text field's end is found
-// in one 64-bit word (first byte lowest), the numbers' ends in 32 bytes at once as masks of one
-// bit a byte, and a long number's digits are joined in one word.
+// The usual record is read without a branch per character: a text field's end is found 16
+// bytes at a time, the numbers' ends in 32 bytes at once as masks of one bit a byte, and each
+// number's digits are joined in one 64-bit word (first byte lowest).
 static_assert(std::endian::native == std::endian::little);
 constexpr std::uint64_t kEachByte = 0x0101010101010101;
 constexpr std::uint64_t kAsciiZeros = '0' * kEachByte;
@@ -28,14 +28,6 @@ std::uint64_t Word(const std::uint8_t* at) {
   std::uint64_t eight;
   std::memcpy(&eight, at, sizeof eight);
   return eight;
-}
-
-// The index of the word's first byte equal to `byte`, or 8 when none is.
-std::size_t FirstByteEqual(std::uint64_t eight, std::uint8_t byte) {
-  // Equal bytes become zero; a zero byte is the first to borrow and keeps its top bit set.
-  const std::uint64_t x = eight ^ (byte * kEachByte);
-  const std::uint64_t zeros = (x - kEachByte) & ~x & (0x80 * kEachByte);
-  return zeros == 0 ? sizeof eight : static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
 }
 
 // The value of the first `digits` (1 to 8) bytes of the word, all digits. Eight digits never
@@ -63,14 +55,50 @@ std::uint32_t BytesEqual(__m128i low, __m128i high, char c) {
          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, pattern))) << 16;
 }
 
-// Bit i set where byte i is a digit 0-9 (compared as signed bytes: 80h-FFh are below '0').
-std::uint32_t DigitBytes(__m128i low, __m128i high) {
+// Where each byte of the 32 is a digit 0-9 (compared as signed bytes: 80h-FFh are below '0'),
+// as a mask of one bit a byte and as byte masks.
+struct Digits {
+  __m128i low, high;
+  std::uint32_t bits;
+};
+
+__m128i DigitMask(__m128i v) {
   const __m128i belowZero = _mm_set1_epi8('0' - 1), aboveNine = _mm_set1_epi8('9' + 1);
-  auto digits = [&](__m128i v) {
-    return _mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpgt_epi8(v, belowZero), _mm_cmpgt_epi8(aboveNine, v)));
+  return _mm_and_si128(_mm_cmpgt_epi8(v, belowZero), _mm_cmpgt_epi8(aboveNine, v));
+}
+
+Digits DigitBytes(__m128i low, __m128i high) {
+  Digits d{DigitMask(low), DigitMask(high), 0};
+  d.bits = static_cast<std::uint32_t>(_mm_movemask_epi8(d.low)) |
+           static_cast<std::uint32_t>(_mm_movemask_epi8(d.high)) << 16;
+  return d;
+}
+
+// Each digit's value together with that of the digit before it when there is one: at the last
+// digit of a number of one or two digits, the number. The digit before byte 0 is not looked at.
+void PairValues(__m128i low, __m128i high, const std::uint8_t* at, const Digits& d,
+                std::uint8_t (&pairs)[kNumbersWindow]) {
+  const __m128i zeros = _mm_set1_epi8('0');
+  auto pair = [&](__m128i v, __m128i isDigit, __m128i before) {
+    const __m128i units = _mm_and_si128(_mm_sub_epi8(v, zeros), isDigit);
+    const __m128i tens = _mm_and_si128(_mm_sub_epi8(before, zeros), DigitMask(before));
+    const __m128i twice = _mm_add_epi8(tens, tens);
+    const __m128i eight = _mm_add_epi8(_mm_add_epi8(twice, twice), _mm_add_epi8(twice, twice));
+    return _mm_add_epi8(units, _mm_add_epi8(eight, twice));
   };
-  return static_cast<std::uint32_t>(digits(low)) | static_cast<std::uint32_t>(digits(high)) << 16;
+  const __m128i beforeHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 15));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs), pair(low, d.low, _mm_slli_si128(low, 1)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + 16), pair(high, d.high, beforeHigh));
+}
+
+// The lowest set bit of a word known to have one; no case for zero to pay for.
+int LowestBit(std::uint32_t bits) { return std::countr_zero(std::uint64_t{bits} | 1ULL << 32); }
+
+// True when `ends` has a bit for each number field, `last` the highest (one count of bits
+// the processor may lack an instruction for).
+bool SixFieldEnds(std::uint32_t ends, std::uint32_t last) {
+  for (int i = 1; i < kNumberFields; ++i) ends &= ends - 1;
+  return ends == last;
 }
 
 // The six numbers of a record, when they are fields of one to eight plain digits, five commas
@@ -83,25 +111,62 @@ bool ReadPlainNumbers(const std::uint8_t*& at, std::int16_t* const (&to)[kNumber
   const int cr = std::countr_zero(crs);
   const std::uint32_t beforeCr = (std::uint32_t{1} << cr) - 1;
   const std::uint32_t commas = BytesEqual(low, high, static_cast<char>(kComma)) & beforeCr;
-  if (((commas | DigitBytes(low, high)) & beforeCr) != beforeCr) return false;
+  const Digits digits = DigitBytes(low, high);
+  const std::uint32_t digitBits = digits.bits & beforeCr;
+  if ((commas | digitBits) != beforeCr) return false;
   std::uint32_t ends = commas | std::uint32_t{1} << cr;
-  int start = 0;
-  for (std::int16_t* number : to) {
-    if (ends == 0) return false;  // fewer than five commas
-    const int stop = std::countr_zero(ends);
-    ends &= ends - 1;
-    const int digits = stop - start;
-    if (digits < 1 || digits > static_cast<int>(sizeof(std::uint64_t))) return false;
-    // Colours, rows and columns have one or two digits: two bytes, no multiplying chain.
-    const std::uint32_t value =
-        digits <= 2 ? (digits == 2 ? (at[stop - 2] - '0') * 10u : 0u) + (at[stop - 1] - '0')
-                    : DigitsValue(Word(at + start), static_cast<std::size_t>(digits));
-    *number = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
-    start = stop + 1;
+  if (!SixFieldEnds(ends, std::uint32_t{1} << cr)) return false;
+  // No field empty: none ends where it starts.
+  if ((ends & (ends << 1 | 1)) != 0) return false;
+  if ((digitBits & digitBits >> 1 & digitBits >> 2) == 0) {
+    // The usual numbers, colours, rows and columns, of one or two digits: read all at once.
+    std::uint8_t pairs[kNumbersWindow];
+    PairValues(low, high, at, digits, pairs);
+    for (std::int16_t* number : to) {
+      *number = pairs[LowestBit(ends) - 1];
+      ends &= ends - 1;
+    }
+  } else {
+    int start = 0;
+    for (std::int16_t* number : to) {
+      const int stop = std::countr_zero(ends);
+      ends &= ends - 1;
+      const int count = stop - start;
+      if (count > static_cast<int>(sizeof(std::uint64_t))) return false;
+      const std::uint32_t value = DigitsValue(Word(at + start), static_cast<std::size_t>(count));
+      *number = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+      start = stop + 1;
+    }
   }
-  if (ends != 0) return false;  // commas before the CR belong to the last number
   at += cr + 1;
   return true;
+}
+
+// Copies the text field at `at` up to its closing quote into `to`, when the quote comes
+// before `end` and within kMaxFieldChars; returns the quote's place, or nullptr. The first two
+// chunks are looked at together, so the common field's length takes no branch; the chunks
+// read may reach up to two chunks past `end`.
+inline const std::uint8_t* CopyQuotedText(const std::uint8_t* at, const std::uint8_t* end,
+                                          FieldText& to) {
+  const __m128i quote = _mm_set1_epi8(static_cast<char>(kQuote));
+  auto chunk = [&](std::size_t offset) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + offset));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to.chars.data() + offset), bytes);
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)));
+  };
+  auto found = [&](std::size_t length) -> const std::uint8_t* {
+    if (length > kMaxFieldChars || at + length >= end) return nullptr;
+    to.size = length;
+    return at + length;
+  };
+  if (const std::uint32_t quotes = chunk(0) | chunk(kFieldChunk) << kFieldChunk; quotes != 0)
+    return found(static_cast<std::size_t>(std::countr_zero(quotes)));
+  for (std::size_t offset = 2 * kFieldChunk; offset <= kMaxFieldChars && at + offset < end;
+       offset += kFieldChunk) {
+    if (const std::uint32_t quotes = chunk(offset); quotes != 0)
+      return found(offset + static_cast<std::size_t>(std::countr_zero(quotes)));
+  }
+  return nullptr;
 }
 #endif
 
@@ -130,7 +195,7 @@ std::int16_t DataTableNumber(std::string_view text) {
 bool DataTableReader::Refill() {
   if (exhausted_) return false;
   at_ = 0;
-  end_ = source_.Read(buffer_.data(), buffer_.size());
+  end_ = source_.Read(buffer_.data(), kBufferBytes);
   exhausted_ = end_ == 0;
   return !exhausted_;
 }
@@ -175,16 +240,8 @@ bool DataTableReader::ReadRecordInBuffer(DataTableRecord& record) {
   const std::uint8_t* const end = buffer_.data() + end_;
   auto text = [&](std::size_t skipped, FieldText& to) {
     if (static_cast<std::size_t>(end - at) <= skipped) return false;
-    at += skipped;
-    const std::uint8_t* close = nullptr;
-    if (end - at >= 8) close = at + FirstByteEqual(Word(at), kQuote);
-    if (close == nullptr || close == at + 8) {
-      const auto left = std::min(static_cast<std::size_t>(end - at), kMaxFieldChars + 1);
-      close = static_cast<const std::uint8_t*>(std::memchr(at, kQuote, left));
-      if (close == nullptr) return false;
-    }
-    to.size = static_cast<std::size_t>(close - at);
-    std::memcpy(to.chars.data(), at, to.size);
+    const std::uint8_t* const close = CopyQuotedText(at + skipped, end, to);
+    if (close == nullptr) return false;
     at = close + 1;
     return true;
   };

@@ -17,10 +17,13 @@ namespace kf {
 inline constexpr std::size_t kMaxFieldChars = 255;
 inline constexpr std::uint8_t kCtrlZ = 26;  // ends the table where a record would begin
 
+// Fields are found and copied 16 bytes at a time.
+inline constexpr std::size_t kFieldChunk = 16;
+
 // A text field of at most kMaxFieldChars; the characters past them are read and lost. Held in
-// place, so reading a record allocates nothing.
+// place, so reading a record allocates nothing. Room for whole chunks, so copies need no tail.
 struct FieldText {
-  std::array<char, kMaxFieldChars> chars;
+  std::array<char, (kMaxFieldChars + kFieldChunk - 1) / kFieldChunk * kFieldChunk> chars;
   std::size_t size = 0;
   std::string_view View() const { return {chars.data(), size}; }
   operator std::string_view() const { return View(); }
@@ -101,7 +104,9 @@ class DataTableReader {
 
   ByteSource& source_;
   std::string place_;
-  std::array<std::uint8_t, kBufferBytes> buffer_;
+  // Two chunks' room past the bytes read, so the last of them can be looked at in chunks;
+  // what lies there is never taken as read.
+  std::array<std::uint8_t, kBufferBytes + 2 * kFieldChunk> buffer_{};
   std::size_t at_ = 0;
   std::size_t end_ = 0;
   bool exhausted_ = false;

@@ -99,6 +99,49 @@ std::string TablePlace(const std::string& name) {
   return name.empty() ? "data table on standard input" : "data table " + name;
 }
 
+// The card's lock over a run of records, taken at the first and let go on demand.
+class HeldAcrossRecords {
+ public:
+  explicit HeldAcrossRecords(CardLock* lock) : lock_(lock) {}
+  ~HeldAcrossRecords() { LetGo(); }
+  HeldAcrossRecords(const HeldAcrossRecords&) = delete;
+  HeldAcrossRecords& operator=(const HeldAcrossRecords&) = delete;
+
+  void Take() {
+    if (held_ || lock_ == nullptr) return;
+    lock_->Acquire();
+    held_ = true;
+    records_ = 0;
+  }
+  void RecordDone() {
+    if (++records_ >= kRecordsPerHold) LetGo();
+  }
+  void LetGo() {
+    if (!held_) return;
+    held_ = false;
+    lock_->Release();
+  }
+
+ private:
+  CardLock* lock_;
+  bool held_ = false;
+  int records_ = 0;
+};
+
+// The table's bytes, read with the card's lock let go.
+class ReadWithCardFree : public ByteSource {
+ public:
+  ReadWithCardFree(ByteSource& table, HeldAcrossRecords& card) : table_(table), card_(card) {}
+  std::size_t Read(std::uint8_t* to, std::size_t size) override {
+    card_.LetGo();
+    return table_.Read(to, size);
+  }
+
+ private:
+  ByteSource& table_;
+  HeldAcrossRecords& card_;
+};
+
 }  // namespace
 
 void PaintRecord(Crt& crt, DataTableRecord& record) {
@@ -129,11 +172,16 @@ void PaintRecord(Crt& crt, DataTableRecord& record) {
   }
 }
 
-void PaintDataTable(Crt& crt, DataTableReader& reader) {
+void PaintDataTable(Crt& crt, ByteSource& table, const std::string& place) {
+  HeldAcrossRecords card(crt.adapter().Lock());
+  ReadWithCardFree source(table, card);
+  DataTableReader reader(source, place);
   DataTableRecord record;
   while (!reader.AtEnd()) {
     reader.ReadRecord(record);
+    card.Take();
     PaintRecord(crt, record);
+    card.RecordDone();
   }
 }
 
@@ -149,8 +197,7 @@ void TablepaintMain(Machine& machine, const std::vector<std::string>& args) {
   }
   const std::string place = TablePlace(name);
   FileByteSource source(file, "read of " + place);
-  DataTableReader reader(source, "read of " + place);
-  PaintDataTable(crt, reader);
+  PaintDataTable(crt, source, "read of " + place);
   const FileIdentity painted = file.Identity();
   if (const int error = file.Close(); error != kDosOk) RunError(error, "close of " + place);
   // Only the regular file that was painted is erased: never a device or a FIFO, nor a table

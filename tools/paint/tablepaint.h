@@ -23,7 +23,11 @@ void TablepaintMain(Machine& machine, const std::vector<std::string>& args);
 // Derives the record's colours and rows and carries out its command.
 void PaintRecord(Crt& crt, DataTableRecord& record);
 
-// Paints every record of the table, each fully before the next is read.
-void PaintDataTable(Crt& crt, DataTableReader& reader);
+// Paints every record of the table, each fully before the next is read. The card's lock is
+// held across runs of records, not taken for each, and let go before every read of `table`
+// (which may wait, on a pipe say) and after kRecordsPerHold records, so other programs are
+// never held off for long. `place` names the table in a read error's report.
+inline constexpr int kRecordsPerHold = 2048;
+void PaintDataTable(Crt& crt, ByteSource& table, const std::string& place);
 
 }  // namespace kf
