@@ -34,8 +34,7 @@ void StoreChars(std::uint8_t* to, const std::uint8_t* chars, std::size_t count) 
 // `count` cells at `to`: the characters, each with `attr`. Eight cells are made at once in one
 // 16-byte store (character in the low byte of each cell); the last eight of a longer run may
 // overlap those before, which stores the same cells again.
-void StoreCells(std::uint8_t* to, const std::uint8_t* chars, std::size_t count,
-                std::uint8_t attr) {
+void StoreCells(std::uint8_t* to, const std::uint8_t* chars, std::size_t count, std::uint8_t attr) {
 #if defined(__SSE2__)
   constexpr std::size_t kCellsAtOnce = 8;
   if (count >= kCellsAtOnce) {

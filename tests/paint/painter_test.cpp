@@ -198,6 +198,37 @@ TEST(Painter, CellsOutsideTheScreenAreDropped) {
   EXPECT_EQ(s.Cells(3, 1, 8), "LLLLLLL.");
 }
 
+// Records are painted under the card's lock, held across many of them; it is free whenever
+// the table is read (a read from a pipe may wait for long) and once the table is painted.
+TEST(Painter, TheCardIsFreeWheneverTheTableIsRead) {
+  TallScreen s;
+  CardLock lock(s.sm.state());
+  s.sm.machine().adapter = Adapter(s.sm.state(), &lock);
+  struct PipeLikeSource : ByteSource {
+    PipeLikeSource(std::string_view bytes, const AdapterState& card) : table(bytes), state(card) {}
+    std::size_t Read(std::uint8_t* to, std::size_t) override {
+      ++reads;
+      if (state.lockWord != 0) ++readsWhileHeld;
+      return table.Read(to, 7);
+    }
+    MemoryByteSource table;
+    const AdapterState& state;
+    int reads = 0, readsWhileHeld = 0;
+  };
+  std::string table;
+  for (int i = 0; i < 40; ++i) table += Record("T", "n" + std::to_string(i), "14,1,1,1,0,0");
+  PipeLikeSource source(table, s.sm.state());
+  s.sm.Run([&](Machine& machine, const std::vector<std::string>&) {
+    Crt crt(machine);
+    crt.Start();
+    PaintDataTable(crt, source, "test table");
+  });
+  EXPECT_EQ(s.Cells(26, 1, 4), "n39.");
+  EXPECT_GT(source.reads, 40);
+  EXPECT_EQ(source.readsWhileHeld, 0);
+  EXPECT_EQ(s.sm.state().lockWord, 0u);
+}
+
 // Runs the program on a real file, as the front end would.
 class TablepaintOnFile : public ::testing::Test {
  protected:

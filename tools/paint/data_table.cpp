@@ -55,51 +55,37 @@ std::uint32_t BytesEqual(__m128i low, __m128i high, char c) {
          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, pattern))) << 16;
 }
 
-// Where each byte of the 32 is a digit 0-9 (compared as signed bytes: 80h-FFh are below '0'),
-// as a mask of one bit a byte and as byte masks.
-struct Digits {
-  __m128i low, high;
-  std::uint32_t bits;
-};
-
 __m128i DigitMask(__m128i v) {
   const __m128i belowZero = _mm_set1_epi8('0' - 1), aboveNine = _mm_set1_epi8('9' + 1);
   return _mm_and_si128(_mm_cmpgt_epi8(v, belowZero), _mm_cmpgt_epi8(aboveNine, v));
 }
 
-Digits DigitBytes(__m128i low, __m128i high) {
-  Digits d{DigitMask(low), DigitMask(high), 0};
-  d.bits = static_cast<std::uint32_t>(_mm_movemask_epi8(d.low)) |
-           static_cast<std::uint32_t>(_mm_movemask_epi8(d.high)) << 16;
-  return d;
+// Bit i set where byte i is a digit 0-9 (compared as signed bytes: 80h-FFh are below '0').
+std::uint32_t DigitBytes(__m128i low, __m128i high) {
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(DigitMask(low))) |
+         static_cast<std::uint32_t>(_mm_movemask_epi8(DigitMask(high))) << 16;
 }
 
-// Each digit's value together with that of the digit before it when there is one: at the last
-// digit of a number of one or two digits, the number. The digit before byte 0 is not looked at.
-void PairValues(__m128i low, __m128i high, const std::uint8_t* at, const Digits& d,
+// At each digit, its value together with that of the digit before it when there is one: at
+// the last digit of a number of one or two digits, the number (elsewhere, nothing of use). The
+// byte before byte 0 is not looked at.
+void PairValues(__m128i low, __m128i high, const std::uint8_t* at,
                 std::uint8_t (&pairs)[kNumbersWindow]) {
   const __m128i zeros = _mm_set1_epi8('0');
-  auto pair = [&](__m128i v, __m128i isDigit, __m128i before) {
-    const __m128i units = _mm_and_si128(_mm_sub_epi8(v, zeros), isDigit);
+  auto pair = [&](__m128i v, __m128i before) {
+    const __m128i units = _mm_sub_epi8(v, zeros);
     const __m128i tens = _mm_and_si128(_mm_sub_epi8(before, zeros), DigitMask(before));
     const __m128i twice = _mm_add_epi8(tens, tens);
     const __m128i eight = _mm_add_epi8(_mm_add_epi8(twice, twice), _mm_add_epi8(twice, twice));
     return _mm_add_epi8(units, _mm_add_epi8(eight, twice));
   };
   const __m128i beforeHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 15));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs), pair(low, d.low, _mm_slli_si128(low, 1)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + 16), pair(high, d.high, beforeHigh));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs), pair(low, _mm_slli_si128(low, 1)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs + 16), pair(high, beforeHigh));
 }
 
 // The lowest set bit of a word known to have one; no case for zero to pay for.
 int LowestBit(std::uint32_t bits) { return std::countr_zero(std::uint64_t{bits} | 1ULL << 32); }
-
-// True when `ends` has a bit for each number field, `last` the highest (one count of bits
-// the processor may lack an instruction for).
-bool SixFieldEnds(std::uint32_t ends, std::uint32_t last) {
-  for (int i = 1; i < kNumberFields; ++i) ends &= ends - 1;
-  return ends == last;
-}
 
 // The six numbers of a record, when they are fields of one to eight plain digits, five commas
 // and the CR in the 32 bytes at `at`: then `at` is moved past the CR.
@@ -111,33 +97,36 @@ bool ReadPlainNumbers(const std::uint8_t*& at, std::int16_t* const (&to)[kNumber
   const int cr = std::countr_zero(crs);
   const std::uint32_t beforeCr = (std::uint32_t{1} << cr) - 1;
   const std::uint32_t commas = BytesEqual(low, high, static_cast<char>(kComma)) & beforeCr;
-  const Digits digits = DigitBytes(low, high);
-  const std::uint32_t digitBits = digits.bits & beforeCr;
+  const std::uint32_t digitBits = DigitBytes(low, high) & beforeCr;
   if ((commas | digitBits) != beforeCr) return false;
   std::uint32_t ends = commas | std::uint32_t{1} << cr;
-  if (!SixFieldEnds(ends, std::uint32_t{1} << cr)) return false;
   // No field empty: none ends where it starts.
   if ((ends & (ends << 1 | 1)) != 0) return false;
+  // Each number is taken at the next end; with too few ends the last is taken past the
+  // window (bit 32) and is not the CR, with too many some are left.
+  int stop = 0;
   if ((digitBits & digitBits >> 1 & digitBits >> 2) == 0) {
     // The usual numbers, colours, rows and columns, of one or two digits: read all at once.
     std::uint8_t pairs[kNumbersWindow];
-    PairValues(low, high, at, digits, pairs);
+    PairValues(low, high, at, pairs);
     for (std::int16_t* number : to) {
-      *number = pairs[LowestBit(ends) - 1];
+      stop = LowestBit(ends);
       ends &= ends - 1;
+      *number = pairs[stop - 1];
     }
   } else {
     int start = 0;
     for (std::int16_t* number : to) {
-      const int stop = std::countr_zero(ends);
+      stop = LowestBit(ends);
       ends &= ends - 1;
       const int count = stop - start;
-      if (count > static_cast<int>(sizeof(std::uint64_t))) return false;
+      if (count < 1 || count > static_cast<int>(sizeof(std::uint64_t))) return false;
       const std::uint32_t value = DigitsValue(Word(at + start), static_cast<std::size_t>(count));
       *number = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
       start = stop + 1;
     }
   }
+  if (ends != 0 || stop != cr) return false;
   at += cr + 1;
   return true;
 }
@@ -234,7 +223,7 @@ void DataTableReader::ReadField(std::uint8_t terminator, FieldText& field) {
 // The common record, held whole by the buffer, with fields of at most kMaxFieldChars and
 // numbers of one to seven plain digits, is read where it lies. The record is not taken
 // (`at_` stays) unless it was read to its end, so the general path can start it afresh.
-bool DataTableReader::ReadRecordInBuffer(DataTableRecord& record) {
+[[gnu::always_inline]] inline bool DataTableReader::ReadRecordInBuffer(DataTableRecord& record) {
 #if defined(__SSE2__)
   const std::uint8_t* at = buffer_.data() + at_;
   const std::uint8_t* const end = buffer_.data() + end_;
@@ -263,7 +252,10 @@ bool DataTableReader::ReadRecordInBuffer(DataTableRecord& record) {
 }
 
 void DataTableReader::ReadRecord(DataTableRecord& record) {
-  if (ReadRecordInBuffer(record)) return;
+  if (!ReadRecordInBuffer(record)) ReadRecordByFields(record);
+}
+
+void DataTableReader::ReadRecordByFields(DataTableRecord& record) {
   Skip(1);  // the command's opening quote
   ReadField(kQuote, record.command);
   Skip(2);  // the comma and the text's opening quote

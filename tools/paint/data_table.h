@@ -101,6 +101,8 @@ class DataTableReader {
   // The same record, faster, where the buffer holds it all; false, having taken nothing,
   // for any record it does not read.
   bool ReadRecordInBuffer(DataTableRecord& record);
+  // Any record, a field at a time.
+  [[gnu::noinline]] void ReadRecordByFields(DataTableRecord& record);
 
   ByteSource& source_;
   std::string place_;
