@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editor/exit_cleanup.h"
+#include "platform/common/unique_fd.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_file.h"
 
@@ -42,29 +43,6 @@ struct Outcome {
 std::string FailureReason(int dosError);
 
 Outcome Failed(int error, std::string reason = {}) { return {error, std::move(reason)}; }
-
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() { Reset(); }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    Reset();
-    fd_ = other.fd_;
-    other.fd_ = -1;
-    return *this;
-  }
-  int Get() const { return fd_; }
-  void Reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // The file a save writes: its directory, opened once, and its name there.
 struct Target {

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <string>
 
 #include "kfscreen/commands.h"
 #include "kfscreen/pixel_commands.h"
 #include "platform/adapterfile/adapter_file.h"
 #include "platform/common/kfont_version.h"
+#include "platform/common/process_start.h"
 
 namespace {
 
@@ -55,6 +57,10 @@ constexpr const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::string error; !kf::PrepareProcessStart(error)) {
+    std::cerr << "kfscreen: " << error << "\n";
+    return 1;
+  }
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     (argc < 2 ? std::cerr : std::cout) << kHelp;
     return argc < 2 ? 2 : 0;

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/adapter/bios.h"
+#include "platform/common/unique_fd.h"
 
 namespace kf {
 namespace {
@@ -29,21 +30,6 @@ constexpr mode_t kGroupOtherWrite = 022;
 constexpr const char* kAdapterName = "adapter";
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 // Where the adapter file is: a directory and a name in it. The private directory is opened
 // without following a symbolic link and must be the user's own, closed to everyone else; a
@@ -65,8 +51,8 @@ Location Split(const std::string& path) {
 // open of the file in it.
 int OpenDirectory(const Location& where, std::string& error) {
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (where.privateDirectory ? O_NOFOLLOW : 0);
-  Descriptor dir(open(where.directory.c_str(), flags));
-  if (dir.get() < 0) {
+  UniqueFd dir(open(where.directory.c_str(), flags));
+  if (dir.Get() < 0) {
     error = errno == ELOOP || errno == ENOTDIR
                 ? where.directory +
                       " is not a private directory of this user (a symbolic link "
@@ -76,7 +62,7 @@ int OpenDirectory(const Location& where, std::string& error) {
   }
   if (where.privateDirectory) {
     struct stat st {};
-    if (fstat(dir.get(), &st) != 0) {
+    if (fstat(dir.Get(), &st) != 0) {
       error = Errno("cannot inspect " + where.directory);
       return -1;
     }
@@ -85,7 +71,7 @@ int OpenDirectory(const Location& where, std::string& error) {
       return -1;
     }
   }
-  return dir.release();
+  return dir.Release();
 }
 
 std::string HomeDirectory() {
@@ -208,36 +194,36 @@ std::string RefusalOf(const std::string& path, const struct stat& st) {
 // The open and mapped adapter file in `opened` and `mapped`, or false with `error` set.
 bool OpenIn(int dir, const std::string& name, const std::string& path, std::ostream& warnings,
             std::string& error, int& opened, AdapterState*& mapped) {
-  Descriptor fd(
+  UniqueFd fd(
       openat(dir, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode));
-  if (fd.get() < 0) {
+  if (fd.Get() < 0) {
     error = errno == ELOOP ? path + " is a symbolic link; refusing it as the adapter file"
                            : Errno("cannot open the adapter file " + path);
     return false;
   }
   struct stat st {};
-  if (fstat(fd.get(), &st) != 0) {
+  if (fstat(fd.Get(), &st) != 0) {
     error = Errno("cannot inspect " + path);
     return false;
   }
   if (error = RefusalOf(path, st); !error.empty()) return false;
   // Whether to create or repair is judged under the lock, so only the first of several
   // programs started together does it.
-  if (!LockFile(fd.get(), LOCK_EX)) {
+  if (!LockFile(fd.Get(), LOCK_EX)) {
     error = Errno("cannot lock " + path);
     return false;
   }
-  if (fstat(fd.get(), &st) != 0) {
+  if (fstat(fd.Get(), &st) != 0) {
     error = Errno("cannot inspect " + path);
     return false;
   }
   const bool fresh = st.st_size == 0;
   const bool rightSize = st.st_size == static_cast<off_t>(sizeof(AdapterState));
-  if (!rightSize && ftruncate(fd.get(), sizeof(AdapterState)) != 0) {
+  if (!rightSize && ftruncate(fd.Get(), sizeof(AdapterState)) != 0) {
     error = Errno("cannot size " + path);
     return false;
   }
-  void* map = mmap(nullptr, sizeof(AdapterState), PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
+  void* map = mmap(nullptr, sizeof(AdapterState), PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
   if (map == MAP_FAILED) {
     error = Errno("cannot map " + path);
     return false;
@@ -253,17 +239,17 @@ bool OpenIn(int dir, const std::string& name, const std::string& path, std::ostr
       InitialiseAdapterState(*state, AdapterKind::kVga);
     }
   }
-  LockFile(fd.get(), LOCK_UN);
-  opened = fd.release();
+  LockFile(fd.Get(), LOCK_UN);
+  opened = fd.Release();
   mapped = state;
   return true;
 }
 
 bool OpenLocation(const Location& where, std::ostream& warnings, std::string& error, int& opened,
                   AdapterState*& mapped) {
-  Descriptor dir(OpenDirectory(where, error));
-  if (dir.get() < 0) return false;
-  return OpenIn(dir.get(), where.name, where.Path(), warnings, error, opened, mapped);
+  UniqueFd dir(OpenDirectory(where, error));
+  if (dir.Get() < 0) return false;
+  return OpenIn(dir.Get(), where.name, where.Path(), warnings, error, opened, mapped);
 }
 
 }  // namespace

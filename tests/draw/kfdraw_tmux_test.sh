@@ -18,54 +18,22 @@ if [ ! -e "$debian_font" ]; then
 fi
 
 work=$(mktemp -d)
-socket=kf-draw-$$
-tm() { tmux -u -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../support/tmux_pane.sh"
 
 export KF_ADAPTER=$work/adapter
 "$kfscreen" reset
 "$kfscreen" info >"$work/card.before"
 cp "$debian_font" "$work/font.psf.gz"
 
-cat >"$work/pane.sh" <<PANE
-cd "$work"
-export KF_ADAPTER="$KF_ADAPTER"
-stty -g > stty.before
-"$kfdraw" font.psf.gz
-echo \$? > status
-stty -g > stty.after
-echo "kfdraw has ended"
-exec sleep 600
-PANE
-tm new-session -d -s d -x 80 -y 25 "bash $work/pane.sh"
+start_pane kfdraw "$kfdraw" font.psf.gz
 
-screen() { tm capture-pane -p -t d; }
-fail() {
-  echo "FAIL: $*"
-  echo "--- the terminal shows:"
-  screen
-  exit 1
-}
-wait_for() {
-  for ((i = 0; i < 100; i++)); do
-    screen | grep -qF -- "$1" && return 0
-    [ -e "$work/status" ] && [ "$1" != "kfdraw has ended" ] && fail "kfdraw ended before showing \"$1\""
-    sleep 0.1
-  done
-  fail "never saw \"$1\""
-}
-keys() { tm send-keys -t d "$@"; }
 # Bytes as the terminal would send them for the mouse: ESC [ < button ; column ; row M or m.
-sgr() { tm send-keys -t d -H $(printf '\033[<%s' "$1" | od -An -tx1); }
+sgr() { tm send-keys -t "$pane" -H $(printf '\033[<%s' "$1" | od -An -tx1); }
 # Pixel (row, column) of the grid on the screen: row 3 + r, column 5 + 2 (c - 1).
 at() { echo "$((5 + 2 * ($2 - 1)));$((3 + $1))"; }
 
 wait_for "Glyph  32 0x20   8x16   Pixel 1,1    font.psf.gz"
-[ "$(tm display -p -t d '#{mouse_sgr_flag}')" = 1 ] || fail "SGR mouse reporting is not on"
+[ "$(tm display -p -t "$pane" '#{mouse_sgr_flag}')" = 1 ] || fail "SGR mouse reporting is not on"
 
 # A click on pixel (1, 1); a drag along row 2 from column 1 to 8, with cells skipped as a
 # quick hand would; a right-click on (2, 4) clears that one.
@@ -101,7 +69,7 @@ wait_for "kfdraw has ended"
 
 [ "$(cat "$work/status")" = 0 ] || fail "kfdraw ended with status $(cat "$work/status")"
 cmp -s "$work/stty.before" "$work/stty.after" || fail "the terminal settings were not given back"
-[ "$(tm display -p -t d '#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag}')" = "0 1 0 0" ] ||
+[ "$(tm display -p -t "$pane" '#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag}')" = "0 1 0 0" ] ||
   fail "the terminal is left in the alternate screen, without a cursor or reporting the mouse"
 "$kfscreen" info >"$work/card.after"
 cmp -s "$work/card.before" "$work/card.after" || fail "the card was not given back as found"

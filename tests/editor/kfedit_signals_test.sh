@@ -11,7 +11,7 @@ kfedit=$(realpath "$1")
 kfscreen=$(realpath "$2")
 kfload=$(realpath "$3")
 rounds_per_signal=${KF_SIGNAL_ROUNDS:-12}
-time_limit=60  # seconds for part 1, whatever the machine's load
+time_limit=60  # seconds for the first half, whatever the machine's load
 
 work=$(mktemp -d)
 socket=kf-sig-$$
@@ -67,7 +67,7 @@ if ! command -v tmux >/dev/null; then
   exit 0
 fi
 
-# Part 2: SIGTERM during Preview.
+# The second half: SIGTERM during Preview.
 "$kfscreen" font 0 rom.fnt
 printf 'x%.0s' {1..4096} >edited.fnt # a set unlike any the card holds
 screen() { tm capture-pane -p -t ed; }

@@ -12,46 +12,14 @@ if ! command -v tmux >/dev/null; then
 fi
 
 work=$(mktemp -d)
-socket=kf-ed-$$
-tm() { tmux -u -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../support/tmux_pane.sh"
 
 export KF_ADAPTER=$work/adapter
 "$kfscreen" reset
 "$kfscreen" font 0 "$work/font.fnt"  # the card's own 8x16 font, so glyphs have shapes to see
 
-cat > "$work/pane.sh" <<PANE
-cd "$work"
-export KF_ADAPTER="$KF_ADAPTER"
-stty -g > stty.before
-"$kfedit" font.fnt
-echo \$? > status
-stty -g > stty.after
-echo "kfedit has ended"
-exec sleep 600
-PANE
-tm new-session -d -s ed -x 80 -y 25 "bash $work/pane.sh"
+start_pane kfedit "$kfedit" font.fnt
 
-screen() { tm capture-pane -p -t ed; }
-fail() {
-  echo "FAIL: $*"
-  echo "--- the terminal shows:"
-  screen
-  exit 1
-}
-wait_for() {
-  for ((i = 0; i < 100; i++)); do
-    screen | grep -qF -- "$1" && return 0
-    [ -e "$work/status" ] && [ "$1" != "kfedit has ended" ] && fail "kfedit ended before showing \"$1\""
-    sleep 0.1
-  done
-  fail "never saw \"$1\""
-}
-keys() { tm send-keys -t ed "$@"; }
 byte_at() { od -An -tu1 -j"$2" -N1 "$1" | tr -d ' '; }
 # A pixel row of the grid as the editor draws it.
 grid_row() {
@@ -85,16 +53,16 @@ wait_for "Commands: Copy Goto Load Preview Save Quit"
 
 # The preview shows the unsaved set through font block 1; afterwards the editor screen,
 # colours included, is back as it was.
-before=$(tm capture-pane -e -p -t ed)
+before=$(tm capture-pane -e -p -t "$pane")
 keys p
 wait_for "Press any key to continue..."
 wait_for " 65:!  66:B  67:C"
 keys x
 for ((i = 0; i < 50; i++)); do
-  [ "$(tm capture-pane -e -p -t ed)" = "$before" ] && break
+  [ "$(tm capture-pane -e -p -t "$pane")" = "$before" ] && break
   sleep 0.1
 done
-[ "$(tm capture-pane -e -p -t ed)" = "$before" ] || fail "the editor screen did not come back as it was"
+[ "$(tm capture-pane -e -p -t "$pane")" = "$before" ] || fail "the editor screen did not come back as it was"
 
 # Save under a new name, undo the pixel in memory, and load the saved set back.
 keys s
@@ -122,6 +90,6 @@ dd if="$work/expected.fnt" of="$work/expected.fnt" bs=1 skip=528 seek=1040 count
 cmp "$work/expected.fnt" "$work/out.fnt" || fail "out.fnt is not the set that was saved"
 [ "$(cat "$work/status")" = 0 ] || fail "kfedit ended with status $(cat "$work/status")"
 cmp -s "$work/stty.before" "$work/stty.after" || fail "the terminal settings were not given back"
-[ "$(tm display -p -t ed '#{alternate_on} #{cursor_flag}')" = "0 1" ] ||
+[ "$(tm display -p -t "$pane" '#{alternate_on} #{cursor_flag}')" = "0 1" ] ||
   fail "the terminal is left in the alternate screen or without a cursor"
 echo "PASS"

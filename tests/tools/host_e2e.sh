@@ -27,6 +27,7 @@ closed_cases=(
   "0|tallmode ON|0 off 0"
   "1|tallmode ON|0 off 0"
   "2|tallmode ON|0 off 0"
+  "1|$kfscreen info|0 off 0"
 )
 [ -x "$kfedit" ] && closed_cases+=("1|env KF_KEYS=$work/save-keys $kfedit|3 off 0")
 for case in "${closed_cases[@]}"; do

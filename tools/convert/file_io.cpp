@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/common/unique_fd.h"
 #include "tools/convert/font_codecs.h"
 
 namespace kf::fonts {
@@ -21,21 +22,6 @@ constexpr mode_t kNewFileMode = 0666;
 constexpr std::size_t kTempBaseChars = 200;  // leaves room in a 255-byte file name
 
 FontError FailErrno(const std::string& doing) { return Fail(doing + ": " + std::strerror(errno)); }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 FontError ReadAll(int fd, std::vector<std::uint8_t>& out) {
   out.clear();
@@ -79,10 +65,10 @@ mode_t ModeForNewFile() {
 
 // Devices and pipes (/dev/stdout, say) cannot be replaced by a rename; they get the bytes.
 FontError WriteToDevice(const std::string& path, Bytes bytes) {
-  Descriptor fd(open(path.c_str(), O_WRONLY | O_CLOEXEC));
-  if (fd.get() < 0) return FailErrno("cannot open it");
-  if (isatty(fd.get())) return Fail("it is a terminal; name a file");
-  if (!WriteAll(fd.get(), bytes)) return FailErrno("cannot write it");
+  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (fd.Get() < 0) return FailErrno("cannot open it");
+  if (isatty(fd.Get())) return Fail("it is a terminal; name a file");
+  if (!WriteAll(fd.Get(), bytes)) return FailErrno("cannot write it");
   return {};
 }
 
@@ -136,12 +122,12 @@ FontError Gzip(Bytes bytes, std::vector<std::uint8_t>& out) {
 }
 
 FontError ReadFontFile(const std::string& path, FontFormat format, Font& font) {
-  Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return FailErrno("cannot open it");
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) return FailErrno("cannot open it");
   struct stat st {};
-  if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail("it is a directory");
+  if (fstat(fd.Get(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail("it is a directory");
   std::vector<std::uint8_t> bytes;
-  if (FontError error = ReadAll(fd.get(), bytes)) return error;
+  if (FontError error = ReadAll(fd.Get(), bytes)) return error;
   if (IsGzip(bytes)) {
     std::vector<std::uint8_t> unpacked;
     if (FontError error = Gunzip(bytes, unpacked)) return error;
@@ -167,10 +153,10 @@ FontError WriteFontFile(const std::string& path, std::span<const std::uint8_t> b
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   const std::string base = target.filename().string().substr(0, kTempBaseChars);
   std::string temp = directory / ("." + base + ".kfconvert-XXXXXX");
-  Descriptor fd(mkstemp(temp.data()));
-  if (fd.get() < 0) return FailErrno("cannot create a file beside it");
+  UniqueFd fd(mkstemp(temp.data()));
+  if (fd.Get() < 0) return FailErrno("cannot create a file beside it");
   const mode_t mode = exists ? (old.st_mode & 07777) : ModeForNewFile();
-  bool ok = fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), bytes) && fsync(fd.get()) == 0;
+  bool ok = fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), bytes) && fsync(fd.Get()) == 0;
   const int saved = errno;
   ok = close(fd.Release()) == 0 && ok;
   if (ok && rename(temp.c_str(), target.c_str()) != 0) ok = false;
