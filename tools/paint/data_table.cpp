@@ -221,7 +221,7 @@ void DataTableReader::ReadField(std::uint8_t terminator, FieldText& field) {
 }
 
 // The common record, held whole by the buffer, with fields of at most kMaxFieldChars and
-// numbers of one to seven plain digits, is read where it lies. The record is not taken
+// numbers of one to eight plain digits, is read where it lies. The record is not taken
 // (`at_` stays) unless it was read to its end, so the general path can start it afresh.
 [[gnu::always_inline]] inline bool DataTableReader::ReadRecordInBuffer(DataTableRecord& record) {
 #if defined(__SSE2__)
