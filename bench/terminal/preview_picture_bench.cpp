@@ -28,31 +28,15 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 30;
 
 // Types P, runs `atPreview` while the Preview waits for its key, then quits.
-class PreviewKeyboard : public Keyboard {
- public:
-  explicit PreviewKeyboard(std::function<void()> atPreview) : atPreview_(std::move(atPreview)) {}
-  KeyEvent ReadKey() override {
-    switch (reads_++) {
-      case 0:
-        return KeyEvent::Char('P');
-      case 1:
-        atPreview_();
-        return KeyEvent::Char(' ');
-      case 2:
-        return KeyEvent::Char('Q');
-      case 3:
-        return KeyEvent::Char('Y');
-      default:
-        throw KeyScriptExhausted{};
-    }
-  }
-  bool KeyPressed() override { return false; }
-  void Flush() override {}
-
- private:
-  std::function<void()> atPreview_;
-  int reads_ = 0;
-};
+ScriptedKeyboard PreviewKeyboard(std::function<void()> atPreview) {
+  ScriptedKeyboard keyboard(
+      ScriptedKeyboard::Typing::kOnDemand,
+      {KeyEvent::Char('P'), KeyEvent::Char(' '), KeyEvent::Char('Q'), KeyEvent::Char('Y')});
+  keyboard.beforeRead = [reads = 0, atPreview = std::move(atPreview)]() mutable {
+    if (reads++ == 1) atPreview();
+  };
+  return keyboard;
+}
 
 struct Cell {
   const char* what;
@@ -109,7 +93,7 @@ int Main() {
   };
   ScriptedMachine sm;
   bool measured = false;
-  PreviewKeyboard keyboard([&] {
+  ScriptedKeyboard keyboard = PreviewKeyboard([&] {
     const Adapter& adapter = sm.adapter();
     std::printf("kfedit's Preview as a sixel picture (%dx%d cells):\n", adapter.Columns(),
                 adapter.TextRows());

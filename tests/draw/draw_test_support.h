@@ -18,22 +18,15 @@
 namespace kf::test {
 
 // Keeps a copy of the card at the moment its keys run out.
-class SnapshotKeyboard : public Keyboard {
+class SnapshotKeyboard : public ScriptedKeyboard {
  public:
-  explicit SnapshotKeyboard(Adapter adapter) : adapter_(adapter) {}
-  KeyEvent ReadKey() override {
-    if (keys.empty()) {
-      atEnd = std::make_unique<AdapterState>(adapter_.State());
-      throw KeyScriptExhausted{};
-    }
-    const KeyEvent key = keys.front();
-    keys.pop_front();
-    return key;
+  explicit SnapshotKeyboard(Adapter adapter)
+      : ScriptedKeyboard(Typing::kOnDemand), adapter_(adapter) {
+    beforeRead = [this] {
+      if (keys.empty()) atEnd = std::make_unique<AdapterState>(adapter_.State());
+    };
   }
-  bool KeyPressed() override { return !keys.empty(); }
-  void Flush() override {}
 
-  std::deque<KeyEvent> keys;
   std::unique_ptr<AdapterState> atEnd;
 
  private:
