@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/common/unique_fd.h"
+#include "platform/dos/dos_file.h"
 #include "tools/convert/font_codecs.h"
 
 namespace kf::fonts {
@@ -37,15 +38,8 @@ FontError ReadAll(int fd, std::vector<std::uint8_t>& out) {
   }
 }
 
-bool WriteAll(int fd, Bytes bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(put));
-  }
-  return true;
-}
+// Every byte, or false with errno saying why (unchanged when the disk took none).
+bool WriteAll(int fd, Bytes bytes) { return WriteFully(fd, bytes.data(), bytes.size()) == kDosOk; }
 
 // The path a save replaces: an existing link's target, so the link stays a link.
 std::string SaveTarget(const std::string& path) {

@@ -15,8 +15,6 @@ using Bytes = std::span<const std::uint8_t>;
 FontError Fail(std::string what);
 // A blank font of `count` glyphs of `height` rows.
 Font BlankFont(int count, int height, FontFormat source);
-// Lower-case hex with a 0x prefix, as the messages write codes.
-std::string Hex(std::uint32_t value);
 
 FontError DecodeRaw(Bytes bytes, Font& font);
 FontError DecodePsf(Bytes bytes, Font& font);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
 #include "tools/convert/font_codecs.h"
@@ -39,15 +38,8 @@ Font BlankFont(int count, int height, FontFormat source) {
   font.height = height;
   font.source = source;
   font.rows.assign(static_cast<std::size_t>(count) * height, 0);
-  font.sourceEncoding.fill(-1);
   font.ascent = height - height / 4;
   return font;
-}
-
-std::string Hex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%02x", value);
-  return text;
 }
 
 FontFormat FormatForName(const std::string& name, bool* gzip) {
