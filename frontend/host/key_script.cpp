@@ -29,7 +29,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A screen column or row: 1 to 9999.
+// A screen column or row, or a function key's number: 1 to 9999.
 bool CellNumber(std::string_view digits, int& value) {
   constexpr std::size_t kMaxDigits = 4;
   if (digits.empty() || digits.size() > kMaxDigits) return false;
@@ -206,11 +206,8 @@ std::optional<KeyEvent> NamedKey(std::string_view name) {
   }
   if ((name.size() == 2 || name.size() == 3) && (name[0] == 'F' || name[0] == 'f')) {
     int number = 0;
-    for (char digit : name.substr(1)) {
-      if (digit < '0' || digit > '9') return std::nullopt;
-      number = number * 10 + (digit - '0');
-    }
-    if (number >= 1 && number <= 10 && name[1] != '0') return FunctionKey(number);
+    if (CellNumber(name.substr(1), number) && number <= 10 && name[1] != '0')
+      return FunctionKey(number);
   }
   return std::nullopt;
 }
