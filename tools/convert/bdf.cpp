@@ -207,9 +207,7 @@ FontError DecodeBitmapFont(Bytes bytes, FontFormat format, Font& font) {
   const int descent = static_cast<int>(-(face->size->metrics.descender >> 6));
   const int height = ascent + descent;
   if (ascent < 0 || descent < 0 || height < 1) return Fail("its ascent and descent give no rows");
-  if (height > kMaxReadRows)
-    return Fail("glyphs are " + std::to_string(height) + " rows tall; at most " +
-                std::to_string(kBytesPerGlyph) + " fit");
+  if (height > kMaxReadRows) return TooTall(static_cast<std::uint64_t>(height));
   font = BlankFont(kGlyphCount, height, format);
   font.ascent = ascent;
   font.unicodeEncoded = SelectCharmap(face.get());

@@ -13,6 +13,9 @@ namespace kf::fonts {
 using Bytes = std::span<const std::uint8_t>;
 
 FontError Fail(std::string what);
+// Glyphs the 8 x 16 cell cannot hold, refused in the same words by every reader.
+FontError TooWide(std::uint64_t pixels);
+FontError TooTall(std::uint64_t rows);
 // A blank font of `count` glyphs of `height` rows.
 Font BlankFont(int count, int height, FontFormat source);
 

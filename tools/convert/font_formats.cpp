@@ -32,6 +32,16 @@ constexpr NamedFormat kFormatNames[] = {
 
 FontError Fail(std::string what) { return FontError{true, std::move(what)}; }
 
+FontError TooWide(std::uint64_t pixels) {
+  return Fail("glyphs are " + std::to_string(pixels) + " pixels wide; at most " +
+              std::to_string(kGlyphWidth) + " fit");
+}
+
+FontError TooTall(std::uint64_t rows) {
+  return Fail("glyphs are " + std::to_string(rows) + " rows tall; at most " +
+              std::to_string(kBytesPerGlyph) + " fit");
+}
+
 Font BlankFont(int count, int height, FontFormat source) {
   Font font;
   font.glyphCount = count;
@@ -97,12 +107,8 @@ FontError DecodeFont(std::span<const std::uint8_t> bytes, FontFormat format, Fon
 }
 
 FontError CheckFitsCell(const Font& font) {
-  if (font.width > kGlyphWidth)
-    return Fail("glyphs are " + std::to_string(font.width) + " pixels wide; at most " +
-                std::to_string(kGlyphWidth) + " fit");
-  if (font.height > kBytesPerGlyph)
-    return Fail("glyphs are " + std::to_string(font.height) + " rows tall; at most " +
-                std::to_string(kBytesPerGlyph) + " fit");
+  if (font.width > kGlyphWidth) return TooWide(static_cast<std::uint64_t>(font.width));
+  if (font.height > kBytesPerGlyph) return TooTall(static_cast<std::uint64_t>(font.height));
   return {};
 }
 

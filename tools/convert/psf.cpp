@@ -47,8 +47,7 @@ FontError CheckGlyphCount(std::uint64_t count) {
 FontError CheckRows(std::uint64_t rows) {
   if (rows >= 1 && rows <= static_cast<std::uint64_t>(kMaxReadRows)) return {};
   if (rows == 0) return Fail("its glyphs have no rows");
-  return Fail("glyphs are " + std::to_string(rows) + " rows tall; at most " +
-              std::to_string(kBytesPerGlyph) + " fit");
+  return TooTall(rows);
 }
 
 // The glyphs and the rest of the file, once the header is known good.
@@ -85,9 +84,7 @@ FontError DecodePsf2(Bytes bytes, Font& font) {
   const std::uint64_t width = Le32(bytes, 28);
   if (headerBytes < kPsf2HeaderBytes || headerBytes > bytes.size())
     return Fail("the PSF2 header claims a size of " + std::to_string(headerBytes) + " bytes");
-  if (width == 0 || width > static_cast<std::uint64_t>(kGlyphWidth))
-    return Fail("glyphs are " + std::to_string(width) + " pixels wide; at most " +
-                std::to_string(kGlyphWidth) + " fit");
+  if (width == 0 || width > static_cast<std::uint64_t>(kGlyphWidth)) return TooWide(width);
   if (FontError error = CheckRows(height)) return error;
   if (glyphSize != height)
     return Fail("the PSF2 header gives " + std::to_string(glyphSize) + " bytes per glyph for " +
