@@ -100,9 +100,8 @@ std::string ListCodes(const std::vector<int>& codes) {
   return text;
 }
 
-// Reads `path` and takes glyphs 256 * half onwards into the 16-row cell.
-bool ReadCharSet(const std::string& path, const Options& options, int half, CharSet& set,
-                 std::ostream& err) {
+// Reads `path` and takes glyphs 256 * --half onwards into the 16-row cell.
+bool ReadCharSet(const std::string& path, const Options& options, CharSet& set, std::ostream& err) {
   Failure fail(err);
   bool gzip = false;
   const FontFormat format = options.from.value_or(fonts::FormatForName(path, &gzip));
@@ -110,7 +109,7 @@ bool ReadCharSet(const std::string& path, const Options& options, int half, Char
   if (FontError error = fonts::ReadFontFile(path, format, font))
     return fail(path, error.what), false;
   if (FontError error = fonts::CheckFitsCell(font)) return fail(path, error.what), false;
-  if (half * kGlyphCount >= font.glyphCount)
+  if (options.half * kGlyphCount >= font.glyphCount)
     return fail(path,
                 "it has only " + std::to_string(font.glyphCount) + " glyphs; --half 1 needs 512"),
            false;
@@ -118,7 +117,7 @@ bool ReadCharSet(const std::string& path, const Options& options, int half, Char
     err << "kfconvert: " << path
         << ": left blank (not in the font, or wider than 8 pixels):" << ListCodes(font.blankCodes)
         << "\n";
-  set = fonts::ToCharSet(font, half);
+  set = fonts::ToCharSet(font, options.half);
   return true;
 }
 
@@ -138,7 +137,7 @@ int Convert(const Options& options, std::ostream& err) {
   if (to == FontFormat::kPcf)
     return Failure(err)(output, "PCF fonts are read only; write BDF and compile it with bdftopcf");
   CharSet set;
-  if (!ReadCharSet(options.files[0], options, options.half, set, err)) return kFailureStatus;
+  if (!ReadCharSet(options.files[0], options, set, err)) return kFailureStatus;
   return Write(output, fonts::FromCharSet(set), to, err);
 }
 
@@ -149,8 +148,8 @@ int MakeDual(const Options& options, std::ostream& err) {
     return Failure(err)(output, "a dual font is a PSF font (--to psf or --to psf2)");
   CharSet lower;
   CharSet upper;
-  if (!ReadCharSet(options.files[0], options, options.half, lower, err)) return kFailureStatus;
-  if (!ReadCharSet(options.files[1], options, options.half, upper, err)) return kFailureStatus;
+  if (!ReadCharSet(options.files[0], options, lower, err)) return kFailureStatus;
+  if (!ReadCharSet(options.files[1], options, upper, err)) return kFailureStatus;
   return Write(output, fonts::DualFont(lower, upper), to, err);
 }
 
