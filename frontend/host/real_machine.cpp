@@ -21,6 +21,7 @@
 #include "platform/adapterfile/adapter_file.h"
 #include "platform/common/cp437.h"
 #include "platform/common/process_start.h"
+#include "platform/common/unique_fd.h"
 
 namespace kf {
 namespace {
@@ -161,25 +162,10 @@ int RunOnRealMachine(int argc, char** argv, std::string_view name, const Program
     std::cerr << name << ": " << error << "\n";
     return kHostFailureStatus;
   }
-  const int tty = OpenControllingTerminal();
-  struct CloseTerminal {
-    int fd;
-    ~CloseTerminal() {
-      if (fd >= 0) close(fd);
-    }
-  } closeTerminal{tty};
+  const UniqueFd terminal(OpenControllingTerminal());
+  const int tty = terminal.Get();
 
-  if (scriptKeys) {
-    // A scripted run shows nothing full-screen; the tools still echo their text output.
-    const int echoFd = options.fullScreen ? -1 : tty;
-    ScriptedKeyboard keyboard(ScriptedKeyboard::Typing::kOnDemand, *scriptKeys);
-    SleepingClock clock;
-    TerminalSpeaker speaker(echoFd, clock);
-    EchoHost host(echoFd);
-    Machine machine{mapped->Card(), keyboard, speaker, clock, host};
-    return RunBound(machine, main, args, name);
-  }
-  if (options.fullScreen) {
+  if (options.fullScreen && !scriptKeys) {
     if (tty < 0) {
       std::cerr << name
                 << ": there is no terminal to show the screen on; run it in a terminal, "
@@ -188,11 +174,15 @@ int RunOnRealMachine(int argc, char** argv, std::string_view name, const Program
     }
     return RunFullScreen(mapped->Card(), tty, args, name, main, options);
   }
-  // No keys at all: a program that reads one ends with a clear message.
-  ScriptedKeyboard keyboard(ScriptedKeyboard::Typing::kOnDemand);
+  // The tools echo their text output; a scripted run of a full-screen program shows nothing.
+  // Without a script there are no keys at all: a program that reads one ends with a clear
+  // message.
+  const std::vector<KeyEvent> noKeys;
+  ScriptedKeyboard keyboard(ScriptedKeyboard::Typing::kOnDemand, scriptKeys ? *scriptKeys : noKeys);
+  const int echoFd = options.fullScreen ? -1 : tty;
   SleepingClock clock;
-  TerminalSpeaker speaker(tty, clock);
-  EchoHost host(tty);
+  TerminalSpeaker speaker(echoFd, clock);
+  EchoHost host(echoFd);
   Machine machine{mapped->Card(), keyboard, speaker, clock, host};
   return RunBound(machine, main, args, name);
 }
