@@ -87,10 +87,7 @@ bool IsRow(const std::string& text) {
 
 class YaffReader {
  public:
-  explicit YaffReader(Font& font) : font_(font) {
-    found_.fill(LabelKind::kNone);
-    tooWide_.fill(false);
-  }
+  explicit YaffReader(Font& font) : font_(font) {}
 
   FontError Line(const std::string& raw) {
     if (raw.empty() || raw[0] == '#') return {};
@@ -189,7 +186,7 @@ class YaffReader {
   PendingGlyph glyph_;
   int height_ = 0;
   std::vector<std::uint8_t> pending_;
-  std::array<LabelKind, kGlyphCount> found_{};
+  std::array<LabelKind, kGlyphCount> found_{};  // all kNone
   std::array<bool, kGlyphCount> tooWide_{};
 };
 
