@@ -51,7 +51,6 @@ struct Sheet {
   png_uint_32 width = 0;
   png_uint_32 height = 0;
   bool palette = false;
-  std::uint32_t paletteZero = 0;
   std::vector<std::uint32_t> pixels;
   std::vector<png_bytep> rowPointers;  // here, not in ReadSheet, so a longjmp skips no destructor
 };
@@ -106,21 +105,18 @@ bool ReadSheet(png_structp png, png_infop info, Sheet& sheet, std::vector<png_by
 }
 
 // The paper colour, or false when the sheet has more than two colours.
-bool FindPaper(const Sheet& sheet, std::uint32_t& paper, std::size_t& colours) {
+bool FindPaper(const Sheet& sheet, std::uint32_t& paper) {
   std::uint32_t first = sheet.pixels[0];
   std::uint32_t second = first;
   std::size_t firstCount = 0;
   std::size_t secondCount = 0;
-  colours = 1;
   for (const std::uint32_t pixel : sheet.pixels) {
     if (pixel == first) {
       ++firstCount;
-    } else if (colours == 1 || pixel == second) {
+    } else if (secondCount == 0 || pixel == second) {
       second = pixel;
-      colours = 2;
       ++secondCount;
     } else {
-      colours = 3;
       return false;
     }
   }
@@ -159,8 +155,7 @@ FontError DecodePng(Bytes bytes, Font& font) {
   png_destroy_read_struct(&png, &info, nullptr);
   if (!ok) return Fail(error.empty() ? "it is not a PNG libpng can read" : "PNG: " + error);
   std::uint32_t paper = 0;
-  std::size_t colours = 0;
-  if (!FindPaper(sheet, paper, colours))
+  if (!FindPaper(sheet, paper))
     return Fail("it has more than two colours; a font sheet has paper and ink only");
   const int height = static_cast<int>(sheet.height / kSheetColumns);
   font = BlankFont(kGlyphCount, height, FontFormat::kPng);
