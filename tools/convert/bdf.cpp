@@ -88,19 +88,30 @@ char32_t EncodingOfGlyph(int glyph) {
                              : kDirectToFontUpper + static_cast<char32_t>(glyph - kGlyphCount);
 }
 
-void AppendChar(std::ostringstream& text, const Font& font, int glyph, std::uint32_t encoding) {
-  char name[16];
-  std::snprintf(name, sizeof name, "uni%04X", encoding);
-  const int swidth = kGlyphWidth * 1000 / font.height;
-  text << "STARTCHAR " << name << "\nENCODING " << encoding << "\nSWIDTH " << swidth
-       << " 0\nDWIDTH " << kGlyphWidth << " 0\nBBX " << kGlyphWidth << ' ' << font.height << " 0 "
-       << AscentOf(font) - font.height << "\nBITMAP\n";
+// A glyph's box in the 8-pixel cell, and its rows in hex, as every character block gives them.
+void AppendBox(std::ostringstream& text, const Font& font) {
+  text << "BBX " << kGlyphWidth << ' ' << font.height << " 0 " << AscentOf(font) - font.height
+       << '\n';
+}
+
+void AppendRows(std::ostringstream& text, const Font& font, int glyph) {
   const std::uint8_t* rows = font.Glyph(glyph);
   char hex[4];
   for (int r = 0; r < font.height; ++r) {
     std::snprintf(hex, sizeof hex, "%02X", rows[r]);
     text << hex << '\n';
   }
+}
+
+void AppendChar(std::ostringstream& text, const Font& font, int glyph, std::uint32_t encoding) {
+  char name[16];
+  std::snprintf(name, sizeof name, "uni%04X", encoding);
+  const int swidth = kGlyphWidth * 1000 / font.height;
+  text << "STARTCHAR " << name << "\nENCODING " << encoding << "\nSWIDTH " << swidth
+       << " 0\nDWIDTH " << kGlyphWidth << " 0\n";
+  AppendBox(text, font);
+  text << "BITMAP\n";
+  AppendRows(text, font, glyph);
   text << "ENDCHAR\n";
 }
 
@@ -162,21 +173,15 @@ void EmitCharBlock(const std::vector<std::string>& block, const Font& font,
     for (const std::string& line : block) text << line << '\n';
     return;
   }
-  const std::uint8_t* rows = font.Glyph(found->second);
   bool inBitmap = false;
-  char hex[4];
   for (const std::string& line : block) {
     if (inBitmap && !IsKeyword(line, "ENDCHAR")) continue;
     inBitmap = false;
     if (IsKeyword(line, "BBX")) {
-      text << "BBX " << kGlyphWidth << ' ' << font.height << " 0 " << AscentOf(font) - font.height
-           << '\n';
+      AppendBox(text, font);
     } else if (IsKeyword(line, "BITMAP")) {
       text << line << '\n';
-      for (int r = 0; r < font.height; ++r) {
-        std::snprintf(hex, sizeof hex, "%02X", rows[r]);
-        text << hex << '\n';
-      }
+      AppendRows(text, font, found->second);
       inBitmap = true;
     } else {
       text << line << '\n';
