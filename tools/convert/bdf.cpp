@@ -79,8 +79,7 @@ bool RenderGlyph(FT_Face face, FT_ULong encoding, int ascent, Font& font, int co
 
 // The font's ascent, or three quarters of its rows where it has none that fits them.
 int AscentOf(const Font& font) {
-  return font.ascent >= 0 && font.ascent <= font.height ? font.ascent
-                                                        : font.height - font.height / 4;
+  return font.ascent >= 0 && font.ascent <= font.height ? font.ascent : DefaultAscent(font.height);
 }
 
 char32_t EncodingOfGlyph(int glyph) {

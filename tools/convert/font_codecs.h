@@ -16,6 +16,8 @@ FontError Fail(std::string what);
 // Glyphs the 8 x 16 cell cannot hold, refused in the same words by every reader.
 FontError TooWide(std::uint64_t pixels);
 FontError TooTall(std::uint64_t rows);
+// Rows above the baseline where a font gives none that fits: three quarters of its rows.
+inline int DefaultAscent(int rows) { return rows - rows / 4; }
 // A blank font of `count` glyphs of `height` rows.
 Font BlankFont(int count, int height, FontFormat source);
 

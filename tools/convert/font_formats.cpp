@@ -48,7 +48,7 @@ Font BlankFont(int count, int height, FontFormat source) {
   font.height = height;
   font.source = source;
   font.rows.assign(static_cast<std::size_t>(count) * height, 0);
-  font.ascent = height - height / 4;
+  font.ascent = DefaultAscent(height);
   return font;
 }
 
