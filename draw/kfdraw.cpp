@@ -85,15 +85,6 @@ void ReplaceCurrentGlyph(DrawKits& kits, DrawState& state, const Glyph& after) {
   ApplyStep(kits, state, std::move(step));
 }
 
-void SelectGlyph(DrawKits& kits, DrawState& state, std::uint8_t code) {
-  const std::uint8_t previous = state.currentChar;
-  state.currentChar = code;
-  DrawTableCell(kits, state, previous);
-  DrawTableCell(kits, state, code);
-  DrawPixelGrid(kits, state);
-  DrawStatusLine(kits, state);
-}
-
 int Wrapped(int value, int step, int count) { return (value - 1 + step + count) % count + 1; }
 
 void MoveCursor(DrawKits& kits, DrawState& state, int rowStep, int colStep) {
@@ -328,6 +319,15 @@ void RunLoop(DrawKits& kits, DrawState& state) {
 }
 
 }  // namespace
+
+void SelectGlyph(DrawKits& kits, DrawState& state, std::uint8_t code) {
+  const std::uint8_t previous = state.currentChar;
+  state.currentChar = code;
+  DrawTableCell(kits, state, previous);
+  DrawTableCell(kits, state, code);
+  DrawPixelGrid(kits, state);
+  DrawStatusLine(kits, state);
+}
 
 void RefusalBeep(DrawKits& kits) { kits.crt.Tone(kFieldBeepHz, kFieldBeepMs); }
 

@@ -109,6 +109,8 @@ int PixelScreenCol(int col);
 std::optional<std::pair<int, int>> PixelAt(const DrawState& state, int screenRow, int screenCol);
 std::optional<std::uint8_t> TableCodeAt(int screenRow, int screenCol);
 
+// Makes `code` the glyph being edited, and shows it.
+void SelectGlyph(DrawKits& kits, DrawState& state, std::uint8_t code);
 // The glyphs in font block 1 as they are now.
 void LoadGlyphIntoCard(DrawKits& kits, const DrawState& state, std::uint8_t code);
 void LoadFontIntoCard(DrawKits& kits, const DrawState& state);
