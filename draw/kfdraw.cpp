@@ -49,18 +49,11 @@ class CardKeeper {
   OnSignalExit onSignal_;  // last, so it is registered only once the copy is whole
 };
 
-// One whole key event or mouse report; Ctrl-Break ends the program as the kit's key read does.
+// One whole key event or mouse report.
 KeyEvent ReadDrawKey(Crt& crt) {
-  Machine& machine = crt.machine();
   for (;;) {
-    if (machine.breakPending && crt.checkBreak) crt.HandleBreak();
-    const KeyEvent event = machine.keyboard.ReadKey();
-    if (event.ctrlBreak) {
-      if (crt.checkBreak) crt.HandleBreak();
-      continue;
-    }
-    if (event.mouse != 0) continue;  // the window kit's codes carry no place
-    return event;
+    const KeyEvent event = crt.ReadKeyEvent();
+    if (event.mouse == 0) return event;  // the window kit's codes carry no place
   }
 }
 
