@@ -164,7 +164,6 @@ void OpenFontCommand(DrawKits& kits, DrawState& state) {
   state.font = font;
   state.origin = std::move(origin);
   state.fileName = name;
-  state.half = 0;
   state.history.Clear();
   state.cursorRow = std::min(state.cursorRow, font.shape.height);
   state.cursorCol = std::min(state.cursorCol, font.shape.width);

@@ -123,14 +123,11 @@ void Rotate(DrawKits& kits, DrawState& state) {
   ReplaceCurrentGlyph(kits, state, turned);
 }
 
-void CopyGlyph(DrawState& state) {
-  state.clipboard = state.font.glyphs[state.currentChar];
-  state.clipboardFull = true;
-}
+void CopyGlyph(DrawState& state) { state.clipboard = state.font.glyphs[state.currentChar]; }
 
 void PasteGlyph(DrawKits& kits, DrawState& state) {
-  if (!state.clipboardFull) return RefusalBeep(kits);
-  ReplaceCurrentGlyph(kits, state, Trimmed(state.clipboard, state.font.shape));
+  if (!state.clipboard) return RefusalBeep(kits);
+  ReplaceCurrentGlyph(kits, state, Trimmed(*state.clipboard, state.font.shape));
 }
 
 // Sets (left button) or clears (right button) the pixel, as one part of the drag's step.
@@ -337,7 +334,6 @@ void RunKfdraw(Machine& machine, DrawStart start) {
   drawState.font = start.font;
   drawState.origin = std::move(start.origin);
   drawState.fileName = start.fileName;
-  drawState.half = start.half;
   crt.TextBackground(kDrawBackground);
   crt.TextColor(kDrawText & 0x0F);
   crt.BlockCursor();

@@ -29,7 +29,6 @@ struct DrawStart {
   std::string fileName;  // empty: a blank font, the name asked at the first save
   GlyphFont font;
   FontOrigin origin;
-  bool fileExists = false;
 };
 
 // False with one line for the user (without the program's name) when the command line is
@@ -41,11 +40,9 @@ struct DrawState {
   GlyphFont font;
   FontOrigin origin;
   std::string fileName;
-  int half = 0;
   std::uint8_t currentChar = 32;
   int cursorRow = 1, cursorCol = 1;  // the pixel the cursor stands on, from 1
-  Glyph clipboard{};
-  bool clipboardFull = false;
+  std::optional<Glyph> clipboard;
   EditHistory history;
   std::string sample = "The quick brown fox jumps over the lazy dog. 0123456789 !?";
   bool quitRequested = false;
