@@ -134,14 +134,14 @@ void PasteGlyph(DrawKits& kits, DrawState& state) {
 void PaintPixel(DrawKits& kits, DrawState& state, int row, int col) {
   const Glyph before = state.font.glyphs[state.currentChar];
   Glyph after = before;
-  if (state.dragButton == PointerButton::kLeft)
+  if (state.drag->button == PointerButton::kLeft)
     after[row - 1] |= ColumnBit(col);
   else
     after[row - 1] &= static_cast<std::uint8_t>(~ColumnBit(col));
   state.cursorRow = row;
   state.cursorCol = col;
   if (after != before) {
-    state.drag->Add(state.currentChar, before, after);
+    state.drag->step.Add(state.currentChar, before, after);
     state.font.glyphs[state.currentChar] = after;
     LoadGlyphIntoCard(kits, state, state.currentChar);
     DrawPixel(kits, state, row, col);
@@ -151,10 +151,11 @@ void PaintPixel(DrawKits& kits, DrawState& state, int row, int col) {
 
 // Every pixel on the line from the drag's last pixel, so a quick move leaves no gaps.
 void PaintLineTo(DrawKits& kits, DrawState& state, int row, int col) {
-  if (!state.dragPixel) {
+  std::optional<std::pair<int, int>>& last = state.drag->lastPixel;
+  if (!last) {
     PaintPixel(kits, state, row, col);
   } else {
-    auto [r0, c0] = *state.dragPixel;
+    auto [r0, c0] = *last;
     const int dr = std::abs(row - r0), dc = std::abs(col - c0);
     const int sr = r0 < row ? 1 : -1, sc = c0 < col ? 1 : -1;
     int err = dc - dr;
@@ -172,22 +173,18 @@ void PaintLineTo(DrawKits& kits, DrawState& state, int row, int col) {
       }
     }
   }
-  state.dragPixel = std::pair{row, col};
+  last = std::pair{row, col};
 }
 
 void EndDrag(DrawKits& kits, DrawState& state) {
   if (!state.drag) return;
-  state.history.Record(std::move(*state.drag));
+  state.history.Record(std::move(state.drag->step));
   state.drag.reset();
-  state.dragPixel.reset();
-  state.dragButton = PointerButton::kNone;
   DrawStatusLine(kits, state);
 }
 
 void StartDrag(DrawKits& kits, DrawState& state, PointerButton button, int row, int col) {
-  state.drag = EditStep{};
-  state.dragButton = button;
-  state.dragPixel.reset();
+  state.drag = DrawState::Drag{{}, button, {}};
   PaintLineTo(kits, state, row, col);
 }
 
@@ -201,11 +198,11 @@ void ActOnPointer(DrawKits& kits, DrawState& state, const PointerReport& report)
       if (const auto code = TableCodeAt(report.row, report.col)) SelectGlyph(kits, state, *code);
       return;
     case PointerAction::kDrag:
-      if (!state.drag || report.button != state.dragButton) return;
+      if (!state.drag || report.button != state.drag->button) return;
       if (pixel)
         PaintLineTo(kits, state, pixel->first, pixel->second);
       else
-        state.dragPixel.reset();  // off the grid: nothing drawn, no line back in
+        state.drag->lastPixel.reset();  // off the grid: nothing drawn, no line back in
       return;
     case PointerAction::kRelease:
       return EndDrag(kits, state);

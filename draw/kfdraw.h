@@ -47,9 +47,12 @@ struct DrawState {
   std::string sample = "The quick brown fox jumps over the lazy dog. 0123456789 !?";
   bool quitRequested = false;
   // A mouse drag under way: its step, its button and the last pixel it drew.
-  std::optional<EditStep> drag;
-  PointerButton dragButton = PointerButton::kNone;
-  std::optional<std::pair<int, int>> dragPixel;  // row, col
+  struct Drag {
+    EditStep step;
+    PointerButton button = PointerButton::kNone;
+    std::optional<std::pair<int, int>> lastPixel;  // row, col
+  };
+  std::optional<Drag> drag;
   bool noteShown = false;  // a message stands on the prompt row until the next key
 };
 
