@@ -21,8 +21,7 @@ std::uint8_t PromptRow(const DrawKits& kits) { return static_cast<std::uint8_t>(
 
 // The prompt at the start of the row, then the field after it; false when left with Escape.
 bool AskText(DrawKits& kits, const std::string& prompt, std::uint8_t width, std::string& text) {
-  kits.win.GotoXYAbs(1, kits.rows);
-  kits.crt.ClrEol();
+  ClearPromptRow(kits);
   kits.crt.FastWrite(prompt, kits.rows, 1, kDrawLabel);
   EditTextField(kits.win, static_cast<std::uint8_t>(prompt.size() + 2), PromptRow(kits), width, "",
                 kFrameNone, text);
@@ -68,8 +67,7 @@ std::optional<std::uint8_t> ParseGlyphNumber(const std::string& text) {
 }
 
 bool AskYesNo(DrawKits& kits, const std::string& question) {
-  kits.win.GotoXYAbs(1, kits.rows);
-  kits.crt.ClrEol();
+  ClearPromptRow(kits);
   kits.crt.FastWrite(question + " (y/n)", kits.rows, 1, kDrawLabel);
   kits.win.GotoXYAbs(static_cast<int>(question.size()) + 8, kits.rows);
   for (;;) {
@@ -100,12 +98,7 @@ void GotoGlyphCommand(DrawKits& kits, DrawState& state) {
     return;
   }
   DrawCommandRow(kits);
-  const std::uint8_t previous = state.currentChar;
-  state.currentChar = *code;
-  DrawTableCell(kits, state, previous);
-  DrawTableCell(kits, state, *code);
-  DrawPixelGrid(kits, state);
-  DrawStatusLine(kits, state);
+  SelectGlyph(kits, state, *code);
 }
 
 void SampleTextCommand(DrawKits& kits, DrawState& state) {
@@ -171,7 +164,6 @@ void OpenFontCommand(DrawKits& kits, DrawState& state) {
   state.font = font;
   state.origin = std::move(origin);
   state.fileName = name;
-  state.half = 0;
   state.history.Clear();
   state.cursorRow = std::min(state.cursorRow, font.shape.height);
   state.cursorCol = std::min(state.cursorCol, font.shape.width);

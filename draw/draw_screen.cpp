@@ -153,8 +153,7 @@ void DrawSampleLine(DrawKits& kits, const DrawState& state) {
 }
 
 void DrawCommandRow(DrawKits& kits) {
-  kits.win.GotoXYAbs(1, kits.rows);
-  kits.crt.ClrEol();
+  ClearPromptRow(kits);
   PutKeyHelp(kits, kits.rows,
              {{"s", "save"},
               {"w", "save as"},
@@ -167,8 +166,7 @@ void DrawCommandRow(DrawKits& kits) {
 }
 
 void ShowNote(DrawKits& kits, DrawState& state, const std::string& text) {
-  kits.win.GotoXYAbs(1, kits.rows);
-  kits.crt.ClrEol();
+  ClearPromptRow(kits);
   Put(kits, text.substr(0, static_cast<std::size_t>(kits.columns)), kits.rows, 1, kDrawText);
   state.noteShown = true;
 }

@@ -61,7 +61,6 @@ bool PrepareDrawStart(const std::vector<std::string>& args, DrawStart& start, st
   std::string reason;
   switch (OpenDrawFont(start.fileName, start.half, start.font, start.origin, reason)) {
     case OpenResult::kOpened:
-      start.fileExists = true;
       return true;
     case OpenResult::kMissing:
       if (start.half != 0) {

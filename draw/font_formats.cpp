@@ -1,9 +1,5 @@
 #include "draw/font_formats.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "draw/transforms.h"
@@ -12,41 +8,6 @@ namespace kf {
 namespace {
 
 using fonts::FontFormat;
-
-// Far beyond any font of 512 glyphs; a bigger file is not one to edit here.
-constexpr std::size_t kMaxFontFileBytes = 16u << 20;
-
-enum class FileRead { kRead, kMissing, kFailed };
-
-FileRead ReadWholeFile(const std::string& name, std::vector<std::uint8_t>& data,
-                       std::string& error) {
-  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return FileRead::kMissing;
-    error = std::strerror(errno);
-    return FileRead::kFailed;
-  }
-  data.clear();
-  std::uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::strerror(errno);
-      close(fd);
-      return FileRead::kFailed;
-    }
-    if (n == 0) break;
-    data.insert(data.end(), chunk, chunk + n);
-    if (data.size() > kMaxFontFileBytes) {
-      error = "the file is too big for a font";
-      close(fd);
-      return FileRead::kFailed;
-    }
-  }
-  close(fd);
-  return FileRead::kRead;
-}
 
 bool StartsWith(const std::vector<std::uint8_t>& data, std::string_view magic) {
   return data.size() >= magic.size() && std::memcmp(data.data(), magic.data(), magic.size()) == 0;
@@ -100,13 +61,11 @@ FontOrigin OriginForName(const std::string& name, GlyphShape shape) {
 OpenResult OpenDrawFont(const std::string& name, int half, GlyphFont& font, FontOrigin& origin,
                         std::string& error) {
   std::vector<std::uint8_t> data;
-  switch (ReadWholeFile(name, data, error)) {
-    case FileRead::kMissing:
-      return OpenResult::kMissing;
-    case FileRead::kFailed:
-      return OpenResult::kRefused;
-    case FileRead::kRead:
-      break;
+  bool missing = false;
+  if (const fonts::FontError failure = fonts::ReadFileBytes(name, data, &missing)) {
+    if (missing) return OpenResult::kMissing;
+    error = failure.what;
+    return OpenResult::kRefused;
   }
   return OpenDrawFontBytes(name, std::move(data), half, font, origin, error) ? OpenResult::kOpened
                                                                              : OpenResult::kRefused;
@@ -117,7 +76,7 @@ bool OpenDrawFontBytes(const std::string& name, std::vector<std::uint8_t> data, 
   FontOrigin read;
   read.half = half;
   read.onDisk = true;
-  if (IsGzip(data)) {
+  if (fonts::IsGzip(data)) {
     read.gzipped = true;
     const std::vector<std::uint8_t> packed = std::move(data);
     if (!Gunzip(packed, data, read.gzipHeader, error)) return false;
@@ -167,6 +126,20 @@ bool EncodeDrawFont(const GlyphFont& font, const FontOrigin& origin,
     saved.source = std::move(out);
   }
   return true;
+}
+
+bool Gunzip(const std::vector<std::uint8_t>& packed, std::vector<std::uint8_t>& data,
+            std::vector<std::uint8_t>& header, std::string& error) {
+  const fonts::FontError failure = fonts::Gunzip(packed, data, &header);
+  if (failure) error = failure.what;
+  return !failure;
+}
+
+bool Gzip(const std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& header,
+          std::vector<std::uint8_t>& packed, std::string& error) {
+  const fonts::FontError failure = fonts::Gzip(data, packed, header);
+  if (failure) error = failure.what;
+  return !failure;
 }
 
 }  // namespace kf

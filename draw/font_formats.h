@@ -43,9 +43,8 @@ bool OpenDrawFontBytes(const std::string& name, std::vector<std::uint8_t> data, 
 bool EncodeDrawFont(const GlyphFont& font, const FontOrigin& origin,
                     std::vector<std::uint8_t>& data, FontOrigin& saved, std::string& error);
 
-// gzip: the unpacked bytes and the member's header; and packing again behind a header (a
-// plain one when `header` is empty).
-bool IsGzip(const std::vector<std::uint8_t>& data);
+// gzip: the unpacked bytes and the member's header; and packing again behind a header (zlib's
+// own when `header` is empty).
 bool Gunzip(const std::vector<std::uint8_t>& packed, std::vector<std::uint8_t>& data,
             std::vector<std::uint8_t>& header, std::string& error);
 bool Gzip(const std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& header,

@@ -49,18 +49,11 @@ class CardKeeper {
   OnSignalExit onSignal_;  // last, so it is registered only once the copy is whole
 };
 
-// One whole key event or mouse report; Ctrl-Break ends the program as the kit's key read does.
+// One whole key event or mouse report.
 KeyEvent ReadDrawKey(Crt& crt) {
-  Machine& machine = crt.machine();
   for (;;) {
-    if (machine.breakPending && crt.checkBreak) crt.HandleBreak();
-    const KeyEvent event = machine.keyboard.ReadKey();
-    if (event.ctrlBreak) {
-      if (crt.checkBreak) crt.HandleBreak();
-      continue;
-    }
-    if (event.mouse != 0) continue;  // the window kit's codes carry no place
-    return event;
+    const KeyEvent event = crt.ReadKeyEvent();
+    if (event.mouse == 0) return event;  // the window kit's codes carry no place
   }
 }
 
@@ -83,15 +76,6 @@ void ReplaceCurrentGlyph(DrawKits& kits, DrawState& state, const Glyph& after) {
   EditStep step;
   step.Add(state.currentChar, state.font.glyphs[state.currentChar], after);
   ApplyStep(kits, state, std::move(step));
-}
-
-void SelectGlyph(DrawKits& kits, DrawState& state, std::uint8_t code) {
-  const std::uint8_t previous = state.currentChar;
-  state.currentChar = code;
-  DrawTableCell(kits, state, previous);
-  DrawTableCell(kits, state, code);
-  DrawPixelGrid(kits, state);
-  DrawStatusLine(kits, state);
 }
 
 int Wrapped(int value, int step, int count) { return (value - 1 + step + count) % count + 1; }
@@ -139,28 +123,25 @@ void Rotate(DrawKits& kits, DrawState& state) {
   ReplaceCurrentGlyph(kits, state, turned);
 }
 
-void CopyGlyph(DrawState& state) {
-  state.clipboard = state.font.glyphs[state.currentChar];
-  state.clipboardFull = true;
-}
+void CopyGlyph(DrawState& state) { state.clipboard = state.font.glyphs[state.currentChar]; }
 
 void PasteGlyph(DrawKits& kits, DrawState& state) {
-  if (!state.clipboardFull) return RefusalBeep(kits);
-  ReplaceCurrentGlyph(kits, state, Trimmed(state.clipboard, state.font.shape));
+  if (!state.clipboard) return RefusalBeep(kits);
+  ReplaceCurrentGlyph(kits, state, Trimmed(*state.clipboard, state.font.shape));
 }
 
 // Sets (left button) or clears (right button) the pixel, as one part of the drag's step.
 void PaintPixel(DrawKits& kits, DrawState& state, int row, int col) {
   const Glyph before = state.font.glyphs[state.currentChar];
   Glyph after = before;
-  if (state.dragButton == PointerButton::kLeft)
+  if (state.drag->button == PointerButton::kLeft)
     after[row - 1] |= ColumnBit(col);
   else
     after[row - 1] &= static_cast<std::uint8_t>(~ColumnBit(col));
   state.cursorRow = row;
   state.cursorCol = col;
   if (after != before) {
-    state.drag->Add(state.currentChar, before, after);
+    state.drag->step.Add(state.currentChar, before, after);
     state.font.glyphs[state.currentChar] = after;
     LoadGlyphIntoCard(kits, state, state.currentChar);
     DrawPixel(kits, state, row, col);
@@ -170,10 +151,11 @@ void PaintPixel(DrawKits& kits, DrawState& state, int row, int col) {
 
 // Every pixel on the line from the drag's last pixel, so a quick move leaves no gaps.
 void PaintLineTo(DrawKits& kits, DrawState& state, int row, int col) {
-  if (!state.dragPixel) {
+  std::optional<std::pair<int, int>>& last = state.drag->lastPixel;
+  if (!last) {
     PaintPixel(kits, state, row, col);
   } else {
-    auto [r0, c0] = *state.dragPixel;
+    auto [r0, c0] = *last;
     const int dr = std::abs(row - r0), dc = std::abs(col - c0);
     const int sr = r0 < row ? 1 : -1, sc = c0 < col ? 1 : -1;
     int err = dc - dr;
@@ -191,22 +173,18 @@ void PaintLineTo(DrawKits& kits, DrawState& state, int row, int col) {
       }
     }
   }
-  state.dragPixel = std::pair{row, col};
+  last = std::pair{row, col};
 }
 
 void EndDrag(DrawKits& kits, DrawState& state) {
   if (!state.drag) return;
-  state.history.Record(std::move(*state.drag));
+  state.history.Record(std::move(state.drag->step));
   state.drag.reset();
-  state.dragPixel.reset();
-  state.dragButton = PointerButton::kNone;
   DrawStatusLine(kits, state);
 }
 
 void StartDrag(DrawKits& kits, DrawState& state, PointerButton button, int row, int col) {
-  state.drag = EditStep{};
-  state.dragButton = button;
-  state.dragPixel.reset();
+  state.drag = DrawState::Drag{{}, button, {}};
   PaintLineTo(kits, state, row, col);
 }
 
@@ -220,11 +198,11 @@ void ActOnPointer(DrawKits& kits, DrawState& state, const PointerReport& report)
       if (const auto code = TableCodeAt(report.row, report.col)) SelectGlyph(kits, state, *code);
       return;
     case PointerAction::kDrag:
-      if (!state.drag || report.button != state.dragButton) return;
+      if (!state.drag || report.button != state.drag->button) return;
       if (pixel)
         PaintLineTo(kits, state, pixel->first, pixel->second);
       else
-        state.dragPixel.reset();  // off the grid: nothing drawn, no line back in
+        state.drag->lastPixel.reset();  // off the grid: nothing drawn, no line back in
       return;
     case PointerAction::kRelease:
       return EndDrag(kits, state);
@@ -329,6 +307,15 @@ void RunLoop(DrawKits& kits, DrawState& state) {
 
 }  // namespace
 
+void SelectGlyph(DrawKits& kits, DrawState& state, std::uint8_t code) {
+  const std::uint8_t previous = state.currentChar;
+  state.currentChar = code;
+  DrawTableCell(kits, state, previous);
+  DrawTableCell(kits, state, code);
+  DrawPixelGrid(kits, state);
+  DrawStatusLine(kits, state);
+}
+
 void RefusalBeep(DrawKits& kits) { kits.crt.Tone(kFieldBeepHz, kFieldBeepMs); }
 
 void RunKfdraw(Machine& machine, DrawStart start) {
@@ -344,7 +331,6 @@ void RunKfdraw(Machine& machine, DrawStart start) {
   drawState.font = start.font;
   drawState.origin = std::move(start.origin);
   drawState.fileName = start.fileName;
-  drawState.half = start.half;
   crt.TextBackground(kDrawBackground);
   crt.TextColor(kDrawText & 0x0F);
   crt.BlockCursor();

@@ -29,7 +29,6 @@ struct DrawStart {
   std::string fileName;  // empty: a blank font, the name asked at the first save
   GlyphFont font;
   FontOrigin origin;
-  bool fileExists = false;
 };
 
 // False with one line for the user (without the program's name) when the command line is
@@ -41,18 +40,19 @@ struct DrawState {
   GlyphFont font;
   FontOrigin origin;
   std::string fileName;
-  int half = 0;
   std::uint8_t currentChar = 32;
   int cursorRow = 1, cursorCol = 1;  // the pixel the cursor stands on, from 1
-  Glyph clipboard{};
-  bool clipboardFull = false;
+  std::optional<Glyph> clipboard;
   EditHistory history;
   std::string sample = "The quick brown fox jumps over the lazy dog. 0123456789 !?";
   bool quitRequested = false;
   // A mouse drag under way: its step, its button and the last pixel it drew.
-  std::optional<EditStep> drag;
-  PointerButton dragButton = PointerButton::kNone;
-  std::optional<std::pair<int, int>> dragPixel;  // row, col
+  struct Drag {
+    EditStep step;
+    PointerButton button = PointerButton::kNone;
+    std::optional<std::pair<int, int>> lastPixel;  // row, col
+  };
+  std::optional<Drag> drag;
   bool noteShown = false;  // a message stands on the prompt row until the next key
 };
 
@@ -109,6 +109,8 @@ int PixelScreenCol(int col);
 std::optional<std::pair<int, int>> PixelAt(const DrawState& state, int screenRow, int screenCol);
 std::optional<std::uint8_t> TableCodeAt(int screenRow, int screenCol);
 
+// Makes `code` the glyph being edited, and shows it.
+void SelectGlyph(DrawKits& kits, DrawState& state, std::uint8_t code);
 // The glyphs in font block 1 as they are now.
 void LoadGlyphIntoCard(DrawKits& kits, const DrawState& state, std::uint8_t code);
 void LoadFontIntoCard(DrawKits& kits, const DrawState& state);

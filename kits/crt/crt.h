@@ -59,6 +59,8 @@ class Crt {
 
   // The character, or 0 and then the scan code at the next read.
   std::uint8_t ReadKey();
+  // The next whole key event or mouse report, Ctrl-Break handled as ReadKey handles it.
+  KeyEvent ReadKeyEvent();
   bool KeyPressed();
 
   void Tone(unsigned hz, unsigned ms) { machine_.speaker.Tone(hz, ms); }

@@ -36,10 +36,4 @@ FontError EncodeBdfLikeSource(const Font& font, std::vector<std::uint8_t>& out);
 FontError EncodePng(const Font& font, std::vector<std::uint8_t>& out);
 FontError EncodeYaff(const Font& font, std::vector<std::uint8_t>& out);
 
-// gzip through zlib; Gunzip refuses a stream that unpacks to more than kMaxFontFileBytes.
-inline constexpr std::size_t kMaxFontFileBytes = std::size_t{64} << 20;
-bool IsGzip(Bytes bytes);
-FontError Gunzip(Bytes bytes, std::vector<std::uint8_t>& out);
-FontError Gzip(Bytes bytes, std::vector<std::uint8_t>& out);
-
 }  // namespace kf::fonts

@@ -88,6 +88,20 @@ FontError DecodeFont(std::span<const std::uint8_t> bytes, FontFormat format, Fon
 // Reads `path` (un-gzipping a gzip stream, whatever its name) and decodes it.
 FontError ReadFontFile(const std::string& path, FontFormat format, Font& font);
 
+// The larger files and gzip streams are refused: no font comes near.
+inline constexpr std::size_t kMaxFontFileBytes = std::size_t{64} << 20;
+// The whole of `path`; `*missing` is set when there is no such file.
+FontError ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes,
+                        bool* missing = nullptr);
+
+// gzip through zlib. `header`, when given, takes the member's header as read; Gzip writes a
+// non-empty `header` in place of zlib's own, so a file saved again keeps its name and time.
+bool IsGzip(std::span<const std::uint8_t> bytes);
+FontError Gunzip(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out,
+                 std::vector<std::uint8_t>* header = nullptr);
+FontError Gzip(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out,
+               std::span<const std::uint8_t> header = {});
+
 // Refuses a font kfont's 8 x 16 cell cannot hold, with a message that says so.
 FontError CheckFitsCell(const Font& font);
 // Glyphs 256 * half ... of `font`, centred in the 16-row cell ((16 - h) / 2 blank rows above).
