@@ -163,9 +163,30 @@ void LoadUserFont(Adapter& adapter, const Registers& regs) {
   }
 }
 
-void LoadRomFont(Adapter& adapter, const Registers& regs, int height, bool recalculate) {
+// AL 01h, 02h, 04h load the ROM's 8x14, 8x8 and 8x16 font into block BL; the same numbers
+// with this bit (11h, 12h, 14h) also set the rows, page size and cursor for the new height.
+constexpr std::uint8_t kRecalculateBit = 0x10;
+
+// The ROM font height AL names, or 0 where it names none this kind of card has.
+int RomFontHeight(std::uint8_t function, const KindTraits& traits) {
+  switch (function & ~kRecalculateBit) {
+    case 0x01:
+      return 14;
+    case 0x02:
+      return 8;
+    case 0x04:
+      return traits.rom8x16 ? 16 : 0;
+    default:
+      return 0;
+  }
+}
+
+bool LoadRomFont(Adapter& adapter, const Registers& regs, const KindTraits& traits) {
+  const int height = RomFontHeight(regs.al(), traits);
+  if (height == 0) return false;
   WriteRomFont(adapter, regs.bl(), height);
-  if (recalculate) Recalculate(adapter, height);
+  if ((regs.al() & kRecalculateBit) != 0) Recalculate(adapter, height);
+  return true;
 }
 
 void GetFontInformation(Adapter& adapter, Registers& regs) {
@@ -216,25 +237,12 @@ bool CharacterGenerator(Adapter& adapter, Registers& regs) {
       if (regs.bh() > 0) Recalculate(adapter, regs.bh());
       return true;
     case 0x01:
-      LoadRomFont(adapter, regs, 14, false);
-      return true;
     case 0x02:
-      LoadRomFont(adapter, regs, 8, false);
-      return true;
     case 0x04:
-      if (!traits.rom8x16) return false;
-      LoadRomFont(adapter, regs, 16, false);
-      return true;
     case 0x11:
-      LoadRomFont(adapter, regs, 14, true);
-      return true;
     case 0x12:
-      LoadRomFont(adapter, regs, 8, true);
-      return true;
     case 0x14:
-      if (!traits.rom8x16) return false;
-      LoadRomFont(adapter, regs, 16, true);
-      return true;
+      return LoadRomFont(adapter, regs, traits);
     case 0x03:
       adapter.SetCharMapSelect(regs.bl());
       return true;
