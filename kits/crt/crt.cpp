@@ -178,15 +178,19 @@ std::uint8_t Crt::ReadKey() {
     return scan;
   }
   for (;;) {
-    CheckBreak();
-    const KeyEvent event = machine_.keyboard.ReadKey();
-    if (event.ctrlBreak) {
-      if (checkBreak) HandleBreak();
-      continue;
-    }
+    const KeyEvent event = ReadKeyEvent();
     if (event.mouse != 0 || event.IsPointer()) continue;  // the kit's key read knows no mouse
     if (event.ch == 0) pendingScan_ = event.scan;
     return event.ch;
+  }
+}
+
+KeyEvent Crt::ReadKeyEvent() {
+  for (;;) {
+    CheckBreak();
+    const KeyEvent event = machine_.keyboard.ReadKey();
+    if (!event.ctrlBreak) return event;
+    if (checkBreak) HandleBreak();
   }
 }
 

@@ -60,6 +60,9 @@ class Crt {
   // The character, or 0 and then the scan code at the next read.
   std::uint8_t ReadKey();
   bool KeyPressed();
+  // The next key event or mouse report as the keyboard gives it; Ctrl-Break is handled as
+  // ReadKey handles it.
+  KeyEvent ReadKeyEvent();
 
   void Tone(unsigned hz, unsigned ms) { machine_.speaker.Tone(hz, ms); }
   void Delay(unsigned ms) { machine_.clock.Delay(ms); }

@@ -24,14 +24,8 @@ void Win::SetCursorShape(int start, int end) {
 }
 
 std::uint8_t Win::ReadKeyCode() {
-  Machine& machine = crt_.machine();
   for (;;) {
-    if (machine.breakPending && crt_.checkBreak) crt_.HandleBreak();
-    const KeyEvent event = machine.keyboard.ReadKey();
-    if (event.ctrlBreak) {
-      if (crt_.checkBreak) crt_.HandleBreak();
-      continue;
-    }
+    const KeyEvent event = crt_.ReadKeyEvent();
     if (event.IsPointer()) continue;  // a place on the screen is no key code
     if (event.mouse != 0) return event.mouse;
     if (event.ch != 0) return event.ch;
