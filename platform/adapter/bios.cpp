@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "platform/adapter/rom_fonts.h"
+#include "platform/common/text_screen.h"
 
 namespace kf {
 namespace {
 
 constexpr int kPowerOnRows = 25;
 constexpr int kWideColumns = 80, kNarrowColumns = 40;  // modes 2, 3, 7 and modes 0, 1
-constexpr std::uint8_t kMonoMode = 7;
 constexpr std::uint8_t kColourMode = 3;
 constexpr std::uint8_t kLastCgaTextMode = 3;
 constexpr std::uint8_t kModeNumberBits = 0x7F;  // AL bit 7 asks to keep video memory
@@ -49,7 +49,7 @@ enum FontPointer : std::uint8_t {
 bool IsEgaClass(const KindTraits& traits) { return traits.answersEgaInfo || traits.fontServices; }
 
 bool ModeAllowed(const KindTraits& traits, AdapterKind kind, std::uint8_t mode) {
-  if (mode == kMonoMode)
+  if (mode == kMonochromeMode)
     return traits.monochrome || kind == AdapterKind::kVga || kind == AdapterKind::kLegacy;
   return mode <= kLastCgaTextMode && !traits.monochrome;
 }
@@ -96,7 +96,7 @@ void WriteRomFont(Adapter& adapter, int block, int height) {
   const std::uint8_t* font = RomFontFor(height);
   const std::size_t base = adapter.FontBlockBase(block);
   const auto rows = static_cast<std::size_t>(height);
-  for (std::size_t code = 0; code < 256; ++code)
+  for (std::size_t code = 0; code < std::size_t{kGlyphCount}; ++code)
     adapter.WritePlane2(base + code * kGlyphSlotBytes, font + code * rows, rows);
 }
 
@@ -320,13 +320,13 @@ void PowerOn(Adapter& adapter, AdapterKind kind) {
   adapter.Install(kind);
   const KindTraits& traits = adapter.Traits();
   if (IsEgaClass(traits)) adapter.SetBda8(kBdaSwitches, kSwitchesPowerOn);
-  SetMode(adapter, traits.monochrome ? kMonoMode : kColourMode);
+  SetMode(adapter, traits.monochrome ? kMonochromeMode : kColourMode);
 }
 
 bool SetMode(Adapter& adapter, std::uint8_t mode) {
   const KindTraits& traits = adapter.Traits();
   if (!ModeAllowed(traits, adapter.Kind(), mode)) return false;
-  const bool mono = mode == kMonoMode;
+  const bool mono = mode == kMonochromeMode;
   const int columns = mode < 2 ? kNarrowColumns : kWideColumns;
   const int height = traits.defaultHeight;
   adapter.SetCharMapSelect(0);
