@@ -7,7 +7,7 @@ set(KF_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
 set(KF_MAN_SOURCE_DIR "${PROJECT_SOURCE_DIR}/docs/man")
 set(KF_MAN_BUILD_DIR "${PROJECT_BINARY_DIR}/man")
 
-# Programs that exist in this tree get installed; the list names those still being written too.
+# The programs, each with its manual page docs/man/NAME.1.scd.
 set(KF_PROGRAMS kfedit kfload fontreset tallmode linecount adaptercheck tablepaint kfscreen kfconvert
                 kfdraw)
 
@@ -61,23 +61,13 @@ add_custom_command(
   VERBATIM)
 add_custom_target(changelog_gz ALL DEPENDS "${PROJECT_BINARY_DIR}/changelog.gz")
 
-# Run once the whole tree is read, so programs added by any folder are seen.
-function(kf_install_programs)
-  foreach(program ${KF_PROGRAMS})
-    if(TARGET ${program})
-      install(TARGETS ${program} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-    endif()
-  endforeach()
-  # A page is installed with its program, so no page goes without one.
-  foreach(page_gz ${kf_man_pages})
-    get_filename_component(page_name "${page_gz}" NAME)
-    string(REGEX MATCH "^(.+)\\.([1-9])\\.gz$" kf_match "${page_name}")
-    if(TARGET ${CMAKE_MATCH_1})
-      install(FILES "${page_gz}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man${CMAKE_MATCH_2}")
-    endif()
-  endforeach()
-endfunction()
-cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL kf_install_programs)
+# Included after every folder, so all the programs are targets by now.
+install(TARGETS ${KF_PROGRAMS} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+foreach(page_gz ${kf_man_pages})
+  get_filename_component(page_name "${page_gz}" NAME)
+  string(REGEX MATCH "^.+\\.([1-9])\\.gz$" kf_match "${page_name}")
+  install(FILES "${page_gz}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man${CMAKE_MATCH_1}")
+endforeach()
 
 install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${KF_PACKAGING_DIR}/copyright"
               "${PROJECT_BINARY_DIR}/changelog.gz"
@@ -97,7 +87,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "kfload, fontreset, tallmode, linecount, adaptercheck and tablepaint are\n"
        "the command-line tools. kfscreen shows and resets the card, as text, a PNG\n"
        "picture or a live window. kfconvert turns fonts into and from PSF, BDF,\n"
-       "PCF, PNG sheets and yaff.")
+       "PCF, PNG sheets and yaff. kfdraw is a glyph editor for fonts of any of\n"
+       "those formats, with undo, mouse drawing and the whole set in view.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

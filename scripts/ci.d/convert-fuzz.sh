@@ -3,12 +3,11 @@
 # hang, an allocation past the limit or a font whose rows do not match its size ends it non-zero.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-dir=build-fuzz-convert
 seconds=${KF_FUZZ_SECONDS:-11}
 readers=(psf bitmap png yaff gzip)
-CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKF_FUZZ=ON -DKF_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build "$dir" -j "${KF_JOBS:-$(nproc)}" --target kfconvert $(printf 'font_%s_fuzz ' "${readers[@]}")
+source scripts/fuzz-build.sh
+fuzz_build sanitized kfconvert $(printf 'font_%s_fuzz ' "${readers[@]}")
+dir=$fuzz_dir
 kfconvert="$dir/tools/convert/kfconvert"
 seeds="$dir/convert-fuzz-seeds"
 rm -rf "$seeds" && mkdir -p "$seeds"

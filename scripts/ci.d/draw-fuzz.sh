@@ -3,10 +3,10 @@
 # and the reading back) for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-dir=build-fuzz-draw
 seconds=${KF_FUZZ_SECONDS:-20}
-CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKF_FUZZ=ON >/dev/null
-cmake --build "$dir" -j "${KF_JOBS:-$(nproc)}" --target font_open_fuzz
+source scripts/fuzz-build.sh
+fuzz_build plain font_open_fuzz
+dir=$fuzz_dir
 corpus="$dir/font_open_fuzz-corpus"
 mkdir -p "$corpus"
 # Seeds: a raw font of 8 rows, a PSF1 header, a gzip member and the start of a BDF.

@@ -3,11 +3,10 @@
 # a hang or a write past the screen ends it non-zero.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-dir=build-fuzz-paint
 seconds=${KF_FUZZ_SECONDS:-60}
-CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKF_FUZZ=ON -DKF_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target data_table_fuzz
+source scripts/fuzz-build.sh
+fuzz_build sanitized data_table_fuzz
+dir=$fuzz_dir
 corpus="$dir/paint-fuzz-corpus"
 mkdir -p "$corpus"
 # Seeds: one of each command on the tall screen, and a table cut inside a record.

@@ -2,10 +2,10 @@
 # Fuzzes the terminal key parser and the KF_KEYS script parser for a short while each.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-dir=build-fuzz-terminal
 seconds=${KF_FUZZ_SECONDS:-20}
-CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKF_FUZZ=ON >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target key_parser_fuzz key_script_fuzz
+source scripts/fuzz-build.sh
+fuzz_build plain key_parser_fuzz key_script_fuzz
+dir=$fuzz_dir
 for fuzzer in key_parser_fuzz key_script_fuzz; do
   corpus="$dir/$fuzzer-corpus"
   mkdir -p "$corpus"
