@@ -180,18 +180,16 @@ struct OldBytes {
   std::size_t size;
 };
 
-bool PutBack(const OldBytes& old) {
-  return WriteAt(old.fd, old.bytes, old.size) == 0 &&
-         ftruncate(old.fd, static_cast<off_t>(old.size)) == 0 && fsync(old.fd) == 0;
-}
-
-void PutBackOnSignal(void* context) { PutBack(*static_cast<const OldBytes*>(context)); }
-
+// 0, or the errno of the failing step; safe in a signal handler.
 int WriteWhole(int fd, std::span<const std::uint8_t> bytes) {
   if (const int error = WriteAt(fd, bytes.data(), bytes.size()); error != 0) return error;
   if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return errno;
   return fsync(fd) != 0 ? errno : 0;
 }
+
+bool PutBack(const OldBytes& old) { return WriteWhole(old.fd, {old.bytes, old.size}) == 0; }
+
+void PutBackOnSignal(void* context) { PutBack(*static_cast<const OldBytes*>(context)); }
 
 // The file keeps its inode, so its links, owner and mode; the old bytes stay in memory until
 // the new ones are on the disk.
@@ -221,15 +219,13 @@ Outcome WriteInPlace(const Target& target, std::span<const std::uint8_t> bytes) 
 struct TempCleanup {
   int dir = -1;
   char name[NAME_MAX + 1] = {};
-  dev_t dev = 0;
-  ino_t ino = 0;
+  struct stat file {};
 };
 
 void RemoveTempOnSignal(void* context) {
   const auto* temp = static_cast<const TempCleanup*>(context);
   struct stat st {};
-  if (fstatat(temp->dir, temp->name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == temp->dev &&
-      st.st_ino == temp->ino)
+  if (fstatat(temp->dir, temp->name, &st, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, temp->file))
     unlinkat(temp->dir, temp->name, 0);
 }
 
@@ -270,11 +266,8 @@ class TempFile {
       if (fd < 0 && errno == EEXIST) continue;
       if (fd < 0) return errno;
       fd_ = UniqueFd(fd);
-      struct stat st {};
-      fstat(fd, &st);
+      fstat(fd, &cleanup_.file);
       std::memcpy(cleanup_.name, name.c_str(), name.size() + 1);
-      cleanup_.dev = st.st_dev;
-      cleanup_.ino = st.st_ino;
       onSignal_.emplace(RemoveTempOnSignal, &cleanup_);
       return 0;
     }

@@ -90,10 +90,7 @@ int main(int argc, char** argv) {
     run = kf::SixelCommand;  // the card's pixels rather than its text
   kf::Adapter card = mapped->Card();
   kf::AdapterState copy;
-  if (command->access == Access::kCopy) {
-    kf::CardAccess whole(card);
-    std::memcpy(&copy, &mapped->State(), sizeof copy);
-  }
+  if (command->access == Access::kCopy) kf::CopyCardState(card, copy);
   kf::Adapter adapter = command->access == Access::kCopy ? kf::Adapter(copy) : card;
   kf::ScreenCommandContext context{adapter, args, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1};
   const int status = run(context);

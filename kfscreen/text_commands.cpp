@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 
+#include "frontend/terminal/bios_keys.h"
 #include "kfscreen/commands.h"
 #include "platform/adapter/bios.h"
 #include "platform/common/cp437.h"
@@ -75,37 +76,6 @@ std::size_t RegisterIndex(std::string_view name) {
   std::size_t index = 0;
   while (index < kRegisterCount && upper != kRegisterNames[index].name) ++index;
   return index;
-}
-
-// The code page 437 code of a character; code 0 is left out, since it only shows as a blank.
-std::optional<std::uint8_t> Cp437CodeOf(char32_t codePoint) {
-  for (unsigned code = 1; code < 256; ++code)
-    if (Cp437ToUnicode(static_cast<std::uint8_t>(code)) == codePoint)
-      return static_cast<std::uint8_t>(code);
-  return std::nullopt;
-}
-
-// One UTF-8 character from the front of `text`, which it consumes; nothing for a malformed
-// or overlong sequence or a surrogate.
-std::optional<char32_t> TakeUtf8(std::string_view& text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const int length = lead < 0x80         ? 1
-                     : (lead >> 5) == 6  ? 2
-                     : (lead >> 4) == 14 ? 3
-                     : (lead >> 3) == 30 ? 4
-                                         : 0;
-  if (length == 0 || text.size() < static_cast<std::size_t>(length)) return std::nullopt;
-  char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    cp = cp << 6 | (next & 0x3F);
-  }
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-    return std::nullopt;
-  text.remove_prefix(static_cast<std::size_t>(length));
-  return cp;
 }
 
 std::string AnsiFor(std::uint8_t attr) {
@@ -280,12 +250,13 @@ int PutCommand(ScreenCommandContext& context) {
   }
   std::string codes;
   for (std::string_view text = args[3]; !text.empty();) {
-    const auto cp = TakeUtf8(text);
+    const Utf8Char decoded = DecodeUtf8(text);
+    const auto cp = decoded.codePoint;
     if (!cp) {
       context.err << "kfscreen put: TEXT is not valid UTF-8\n";
       return 2;
     }
-    const auto code = Cp437CodeOf(*cp);
+    const auto code = UnicodeToCp437(*cp);
     if (!code) {
       char shown[16];
       std::snprintf(shown, sizeof shown, "U+%04X", static_cast<unsigned>(*cp));
@@ -293,6 +264,7 @@ int PutCommand(ScreenCommandContext& context) {
       return 2;
     }
     codes += static_cast<char>(*code);
+    text.remove_prefix(decoded.length);
   }
   const long first = static_cast<long>(*row - 1) * adapter.Columns() + (*col - 1);
   adapter.WriteCells(first, reinterpret_cast<const std::uint8_t*>(codes.data()), codes.size(),

@@ -7,7 +7,6 @@
 namespace kf {
 namespace {
 
-constexpr int kBytesPerPixel = 3;
 constexpr int kMaxScanLines = 480;
 constexpr int kNarrowColumns = 40;  // 40-column modes draw every dot twice as wide
 constexpr int kNinthDotCellWidth = 9;

@@ -63,6 +63,8 @@ BlinkPhase BlinkPhaseAt(std::chrono::milliseconds sinceStart);
 // that a viewer compares it with the last drawn one and redraws only when the picture changes.
 BlinkPhase VisibleEffectOf(const Adapter& adapter, BlinkPhase phase);
 
+inline constexpr int kBytesPerPixel = 3;  // a Frame's red, green and blue
+
 // Three bytes a pixel, rows top to bottom.
 struct Frame {
   int width = 0;

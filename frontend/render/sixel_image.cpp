@@ -8,7 +8,6 @@ namespace kf {
 namespace {
 
 constexpr std::size_t kMaxRegisters = 256;
-constexpr int kBytesPerPixel = 3;
 // libsixel wants at least two colour registers even for a screen of one colour.
 constexpr std::size_t kMinRegisters = 2;
 

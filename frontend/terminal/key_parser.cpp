@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <iterator>
 
 #include "frontend/terminal/bios_keys.h"
 
@@ -86,24 +87,15 @@ std::optional<KeyEvent> TildeKey(int number) {
       return KeyEvent::Extended(kScanPgUp);
     case 6:
       return KeyEvent::Extended(kScanPgDn);
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return FunctionKey(number - 10);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return FunctionKey(number - 11);
-    case 23:
-    case 24:
-      return FunctionKey(number - 12);
     default:
-      return std::nullopt;
+      break;
   }
+  // F1-F12; the VT220 left 16 and 22 out.
+  static constexpr int kFunctionKeyNumbers[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
+  const auto* found =
+      std::find(std::begin(kFunctionKeyNumbers), std::end(kFunctionKeyNumbers), number);
+  if (found == std::end(kFunctionKeyNumbers)) return std::nullopt;
+  return FunctionKey(static_cast<int>(found - std::begin(kFunctionKeyNumbers)) + 1);
 }
 
 // ESC O x: cursor keys in application mode, F1-F4, and the keypad in application mode.

@@ -1,5 +1,6 @@
 #include "frontend/terminal/terminal_display.h"
 
+#include <memory>
 #include <utility>
 
 #include "frontend/render/sixel_image.h"
@@ -72,10 +73,13 @@ bool TerminalDisplay::SendPicture(TerminalSize size) {
   ScreenGeometry geometry;
   int rows = 0;
   {
-    CardAccess whole(adapter_);  // a picture no other program's service is halfway through
-    RenderScreen(adapter_, BlinkPhase{}, frame_);
-    geometry = GeometryOf(adapter_);
-    rows = adapter_.TextRows();
+    // Drawn from a copy, so the card's lock is not held for the whole picture.
+    if (!snapshot_) snapshot_ = std::make_unique<AdapterState>();
+    CopyCardState(adapter_, *snapshot_);
+    const Adapter copy(*snapshot_);
+    RenderScreen(copy, BlinkPhase{}, frame_);
+    geometry = GeometryOf(copy);
+    rows = copy.TextRows();
   }
   int cellWidth = geometry.cellWidth, cellHeight = geometry.cellHeight;
   CellPixels(size, cellWidth, cellHeight);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "frontend/render/render.h"
@@ -50,6 +51,7 @@ class TerminalDisplay {
   int cellWidth_ = 0, cellHeight_ = 0;
   bool pictureShown_ = false;  // the terminal shows a picture, not the mirror's text
   Frame frame_;
+  std::unique_ptr<AdapterState> snapshot_;  // the card as the picture is drawn from it
 };
 
 }  // namespace kf

@@ -281,10 +281,7 @@ class LiveView {
   // Drawing works on a private copy: the shared state may change in the middle of a draw, and
   // the generation read before the copy makes the next look redraw it then.
   void TakeSnapshot() {
-    {
-      CardAccess whole(shared_);  // a copy no service is halfway through
-      std::memcpy(snapshot_.get(), &shared_.State(), sizeof(AdapterState));
-    }
+    CopyCardState(shared_, *snapshot_);
     phaseIndependent_ = VisibleEffectOf(adapter_, BlinkPhase{false, false});
   }
 

@@ -138,6 +138,11 @@ long Adapter::RecountCells(std::uint64_t key) const {
   return displayedCells_;
 }
 
+void CopyCardState(const Adapter& card, AdapterState& into) {
+  CardAccess whole(card);
+  std::memcpy(&into, &card.State(), sizeof into);
+}
+
 // The state is read once into locals: stores through the byte pointer could otherwise alias
 // it and make every cell reload it. The run is stored in at most two pieces, the cells up to
 // the end of text memory and those wrapped round to its start, so no cell pays for the wrap.

@@ -126,6 +126,9 @@ class CardAccess {
   CardLock* lock_;
 };
 
+// A copy of the card's whole state that no service is halfway through.
+void CopyCardState(const Adapter& card, AdapterState& into);
+
 // A fresh record (magic, version, size) holding a card of that kind as the BIOS powers it on.
 void InitialiseAdapterState(AdapterState& state, AdapterKind kind);
 

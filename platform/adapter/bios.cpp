@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "platform/adapter/rom_fonts.h"
+#include "platform/common/text_screen.h"
 
 namespace kf {
 namespace {
 
 constexpr int kPowerOnRows = 25;
 constexpr int kWideColumns = 80, kNarrowColumns = 40;  // modes 2, 3, 7 and modes 0, 1
-constexpr std::uint8_t kMonoMode = 7;
 constexpr std::uint8_t kColourMode = 3;
 constexpr std::uint8_t kLastCgaTextMode = 3;
 constexpr std::uint8_t kModeNumberBits = 0x7F;  // AL bit 7 asks to keep video memory
@@ -49,7 +49,7 @@ enum FontPointer : std::uint8_t {
 bool IsEgaClass(const KindTraits& traits) { return traits.answersEgaInfo || traits.fontServices; }
 
 bool ModeAllowed(const KindTraits& traits, AdapterKind kind, std::uint8_t mode) {
-  if (mode == kMonoMode)
+  if (mode == kMonochromeMode)
     return traits.monochrome || kind == AdapterKind::kVga || kind == AdapterKind::kLegacy;
   return mode <= kLastCgaTextMode && !traits.monochrome;
 }
@@ -96,7 +96,7 @@ void WriteRomFont(Adapter& adapter, int block, int height) {
   const std::uint8_t* font = RomFontFor(height);
   const std::size_t base = adapter.FontBlockBase(block);
   const auto rows = static_cast<std::size_t>(height);
-  for (std::size_t code = 0; code < 256; ++code)
+  for (std::size_t code = 0; code < std::size_t{kGlyphCount}; ++code)
     adapter.WritePlane2(base + code * kGlyphSlotBytes, font + code * rows, rows);
 }
 
@@ -163,9 +163,30 @@ void LoadUserFont(Adapter& adapter, const Registers& regs) {
   }
 }
 
-void LoadRomFont(Adapter& adapter, const Registers& regs, int height, bool recalculate) {
+// AL 01h, 02h, 04h load the ROM's 8x14, 8x8 and 8x16 font into block BL; the same numbers
+// with this bit (11h, 12h, 14h) also set the rows, page size and cursor for the new height.
+constexpr std::uint8_t kRecalculateBit = 0x10;
+
+// The ROM font height AL names, or 0 where it names none this kind of card has.
+int RomFontHeight(std::uint8_t function, const KindTraits& traits) {
+  switch (function & ~kRecalculateBit) {
+    case 0x01:
+      return 14;
+    case 0x02:
+      return 8;
+    case 0x04:
+      return traits.rom8x16 ? 16 : 0;
+    default:
+      return 0;
+  }
+}
+
+bool LoadRomFont(Adapter& adapter, const Registers& regs, const KindTraits& traits) {
+  const int height = RomFontHeight(regs.al(), traits);
+  if (height == 0) return false;
   WriteRomFont(adapter, regs.bl(), height);
-  if (recalculate) Recalculate(adapter, height);
+  if ((regs.al() & kRecalculateBit) != 0) Recalculate(adapter, height);
+  return true;
 }
 
 void GetFontInformation(Adapter& adapter, Registers& regs) {
@@ -216,25 +237,12 @@ bool CharacterGenerator(Adapter& adapter, Registers& regs) {
       if (regs.bh() > 0) Recalculate(adapter, regs.bh());
       return true;
     case 0x01:
-      LoadRomFont(adapter, regs, 14, false);
-      return true;
     case 0x02:
-      LoadRomFont(adapter, regs, 8, false);
-      return true;
     case 0x04:
-      if (!traits.rom8x16) return false;
-      LoadRomFont(adapter, regs, 16, false);
-      return true;
     case 0x11:
-      LoadRomFont(adapter, regs, 14, true);
-      return true;
     case 0x12:
-      LoadRomFont(adapter, regs, 8, true);
-      return true;
     case 0x14:
-      if (!traits.rom8x16) return false;
-      LoadRomFont(adapter, regs, 16, true);
-      return true;
+      return LoadRomFont(adapter, regs, traits);
     case 0x03:
       adapter.SetCharMapSelect(regs.bl());
       return true;
@@ -312,13 +320,13 @@ void PowerOn(Adapter& adapter, AdapterKind kind) {
   adapter.Install(kind);
   const KindTraits& traits = adapter.Traits();
   if (IsEgaClass(traits)) adapter.SetBda8(kBdaSwitches, kSwitchesPowerOn);
-  SetMode(adapter, traits.monochrome ? kMonoMode : kColourMode);
+  SetMode(adapter, traits.monochrome ? kMonochromeMode : kColourMode);
 }
 
 bool SetMode(Adapter& adapter, std::uint8_t mode) {
   const KindTraits& traits = adapter.Traits();
   if (!ModeAllowed(traits, adapter.Kind(), mode)) return false;
-  const bool mono = mode == kMonoMode;
+  const bool mono = mode == kMonochromeMode;
   const int columns = mode < 2 ? kNarrowColumns : kWideColumns;
   const int height = traits.defaultHeight;
   adapter.SetCharMapSelect(0);
