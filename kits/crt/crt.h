@@ -62,9 +62,6 @@ class Crt {
   // The next whole key event or mouse report, Ctrl-Break handled as ReadKey handles it.
   KeyEvent ReadKeyEvent();
   bool KeyPressed();
-  // The next key event or mouse report as the keyboard gives it; Ctrl-Break is handled as
-  // ReadKey handles it.
-  KeyEvent ReadKeyEvent();
 
   void Tone(unsigned hz, unsigned ms) { machine_.speaker.Tone(hz, ms); }
   void Delay(unsigned ms) { machine_.clock.Delay(ms); }
