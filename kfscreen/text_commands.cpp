@@ -4,7 +4,6 @@
 #include <fstream>
 #include <optional>
 
-#include "frontend/terminal/bios_keys.h"
 #include "kfscreen/commands.h"
 #include "platform/adapter/bios.h"
 #include "platform/common/cp437.h"

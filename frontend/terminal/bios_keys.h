@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/common/cp437.h"
 #include "platform/machine/machine.h"
 
 namespace kf {
@@ -22,16 +23,5 @@ KeyEvent CharKey(std::uint8_t ch);
 std::optional<KeyEvent> AltKey(char key);
 // F1..F10 and F11, F12 by number.
 KeyEvent FunctionKey(int number);
-
-// The CP437 code of a Unicode character, if code page 437 has it.
-std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint);
-
-// Decodes one UTF-8 character at the start of `bytes`: its length (0 when `bytes` ends inside
-// it) and code point; an invalid byte is a length of 1 and no code point.
-struct Utf8Char {
-  std::size_t length = 0;
-  std::optional<char32_t> codePoint;
-};
-Utf8Char DecodeUtf8(std::string_view bytes);
 
 }  // namespace kf

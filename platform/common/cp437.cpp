@@ -58,4 +58,44 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
+std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
+  // Code 0 is drawn as a blank too; a typed blank is 32.
+  for (int code = 1; code < 256; ++code)
+    if (Cp437ToUnicode(static_cast<std::uint8_t>(code)) == codePoint)
+      return static_cast<std::uint8_t>(code);
+  return std::nullopt;
+}
+
+Utf8Char DecodeUtf8(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const auto lead = static_cast<std::uint8_t>(bytes[0]);
+  if (lead < 0x80) return {1, lead};
+  std::size_t length;
+  char32_t value;
+  char32_t smallest;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    value = lead & 0x1F;
+    smallest = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    value = lead & 0x0F;
+    smallest = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    value = lead & 0x07;
+    smallest = 0x10000;
+  } else
+    return {1, std::nullopt};
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size()) return {};
+    const auto next = static_cast<std::uint8_t>(bytes[i]);
+    if ((next & 0xC0) != 0x80) return {1, std::nullopt};
+    value = value << 6 | (next & 0x3F);
+  }
+  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    return {length, std::nullopt};
+  return {length, value};
+}
+
 }  // namespace kf
