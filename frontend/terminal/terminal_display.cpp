@@ -30,6 +30,13 @@ void TerminalDisplay::UseSixel(int cellWidth, int cellHeight) {
   drawn_ = false;
 }
 
+// Not drawn yet: the text screen stays until the kitty pictures are made.
+void TerminalDisplay::UseKitty(int cellWidth, int cellHeight) {
+  kitty_ = true;
+  cellWidth_ = cellWidth;
+  cellHeight_ = cellHeight;
+}
+
 void TerminalDisplay::Refresh() {
   if (session_.TakeRedrawRequest()) {
     mirror_.Invalidate();

@@ -29,6 +29,10 @@ class TerminalDisplay {
   // answered (0: not answered; the cell is then worked out from the terminal's size).
   void UseSixel(int cellWidth, int cellHeight);
   bool UsesSixel() const { return sixel_; }
+  // Pictures in the kitty graphics protocol from now on (the terminal answered its query, or
+  // it was chosen), with text cells of that many pixels as for UseSixel.
+  void UseKitty(int cellWidth, int cellHeight);
+  bool UsesKitty() const { return kitty_; }
 
   // Sends what changed on the card since the last time.
   void Refresh();
@@ -48,6 +52,7 @@ class TerminalDisplay {
   TerminalSize drawnSize_;
   std::string out_;
   bool sixel_ = false;
+  bool kitty_ = false;
   int cellWidth_ = 0, cellHeight_ = 0;
   bool pictureShown_ = false;  // the terminal shows a picture, not the mirror's text
   Frame frame_;

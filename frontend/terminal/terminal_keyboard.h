@@ -25,6 +25,7 @@ inline constexpr Millis kGraphicsQueryWaitMs = 300;
 enum class GraphicsChoice {
   kAuto,   // where the terminal says it draws them
   kSixel,  // always
+  kKitty,  // always, in the kitty graphics protocol
   kText,   // never: the text screen only, and the terminal is not asked
 };
 // The choice an environment value names (unset or empty: auto); false, with the reason, for any
