@@ -35,9 +35,9 @@ constexpr const char* kHelp =
     "usage: kfscreen COMMAND [ARGS]\n"
     "The virtual EGA/VGA adapter ($KF_ADAPTER, else a private per-user file).\n"
     "  show [--plain] [--attributes]  the screen as text (or each cell's attribute in hex)\n"
-    "  show --sixel [--blink-off] [--cursor-off] [--scale N]\n"
-    "                                 the picture of png as a sixel image, for a terminal\n"
-    "                                 that draws sixel graphics\n"
+    "  show --sixel|--kitty [--blink-off] [--cursor-off] [--scale N]\n"
+    "                                 the picture of png as a sixel image, or as a kitty\n"
+    "                                 graphics image, for a terminal that draws them\n"
     "  info                           mode, rows, fonts and cursor as key=value lines\n"
     "  font BLOCK FILE                the 256 glyphs of a font block as a 4096-byte font file\n"
     "  reset [KIND]                   power the adapter on afresh: vga (default), ega,\n"
@@ -86,8 +86,11 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> args(argv + 2, argv + argc);
   kf::ScreenCommand run = command->run;
-  if (run == kf::ShowCommand && std::find(args.begin(), args.end(), "--sixel") != args.end())
-    run = kf::SixelCommand;  // the card's pixels rather than its text
+  const auto picture = [&args](const char* option) {
+    return std::find(args.begin(), args.end(), option) != args.end();
+  };
+  if (run == kf::ShowCommand && (picture("--sixel") || picture("--kitty")))
+    run = kf::TerminalPictureCommand;  // the card's pixels rather than its text
   kf::Adapter card = mapped->Card();
   kf::AdapterState copy;
   if (command->access == Access::kCopy) kf::CopyCardState(card, copy);

@@ -1,8 +1,10 @@
 #include "kfscreen/pixel_commands.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
+#include "frontend/render/kitty_image.h"
 #include "frontend/render/png_file.h"
 #include "frontend/render/render.h"
 #include "frontend/render/sixel_image.h"
@@ -28,8 +30,8 @@ std::optional<long> WholeNumber(const std::string& text, long low, long high) {
   return value;
 }
 
-constexpr const char* kSixelUsage =
-    "usage: kfscreen show --sixel [--blink-off] [--cursor-off] [--scale N]\n";
+constexpr const char* kTerminalPictureUsage =
+    "usage: kfscreen show --sixel|--kitty [--blink-off] [--cursor-off] [--scale N]\n";
 
 // What to draw: the picture's phase and scale, and where to (a file for png).
 struct PictureRequest {
@@ -38,8 +40,8 @@ struct PictureRequest {
   int scale = 1;
 };
 
-// Fills `request` from the arguments of `command` (png, with one FILE; or show --sixel, whose
-// --sixel is among them); false after a message on `err`.
+// Fills `request` from the arguments of `command` (png, with one FILE; or show --sixel or
+// --kitty, which is among them); false after a message on `err`.
 bool ParsePictureArguments(const std::vector<std::string>& args, bool wantsFile,
                            const char* command, const char* usage, std::ostream& err,
                            PictureRequest& request) {
@@ -50,7 +52,7 @@ bool ParsePictureArguments(const std::vector<std::string>& args, bool wantsFile,
       request.phase.characters = false;
     } else if (arg == "--cursor-off") {
       request.phase.cursor = false;
-    } else if (arg == "--sixel" && !wantsFile) {
+    } else if ((arg == "--sixel" || arg == "--kitty") && !wantsFile) {
       continue;
     } else if (arg == "--scale") {
       const auto scale =
@@ -100,16 +102,28 @@ int PngCommand(ScreenCommandContext& context) {
   return 0;
 }
 
-int SixelCommand(ScreenCommandContext& context) {
+int TerminalPictureCommand(ScreenCommandContext& context) {
   PictureRequest request;
-  if (!ParsePictureArguments(context.args, false, "show", kSixelUsage, context.err, request))
+  if (!ParsePictureArguments(context.args, false, "show", kTerminalPictureUsage, context.err,
+                             request))
     return 2;
-  std::string sixel, error;
-  if (!AppendSixel(PictureOf(context.adapter, request), sixel, error)) {
+  const bool kitty =
+      std::find(context.args.begin(), context.args.end(), "--kitty") != context.args.end();
+  const bool sixel =
+      std::find(context.args.begin(), context.args.end(), "--sixel") != context.args.end();
+  if (kitty && sixel) {
+    context.err << "kfscreen show: --sixel or --kitty, not both\n" << kTerminalPictureUsage;
+    return 2;
+  }
+  std::string picture, error;
+  const Frame frame = PictureOf(context.adapter, request);
+  // A kitty image moves the cursor below itself, as text would.
+  if (!(kitty ? AppendKittyImage(frame, KittyPlacement{}, picture, error)
+              : AppendSixel(frame, picture, error))) {
     context.err << "kfscreen show: " << error << "\n";
     return 1;
   }
-  context.out.write(sixel.data(), static_cast<std::streamsize>(sixel.size()));
+  context.out.write(picture.data(), static_cast<std::streamsize>(picture.size()));
   return 0;
 }
 

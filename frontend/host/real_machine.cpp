@@ -74,6 +74,11 @@ int RunFullScreen(Adapter card, int tty, const std::vector<std::string>& args,
     std::cerr << name << ": " << problem << "\n";
     return kHostFailureStatus;
   }
+  int pictureScale = 0;
+  if (!ParsePictureScale(std::getenv("KF_GRAPHICS_SCALE"), pictureScale, problem)) {
+    std::cerr << name << ": " << problem << "\n";
+    return kHostFailureStatus;
+  }
   if (!LoadTerminalProfile(std::getenv("TERM"), tty, profile, problem)) {
     std::cerr << name << ": " << problem << "; it needs a terminal that can show a full screen\n";
     return kHostFailureStatus;
@@ -85,6 +90,7 @@ int RunFullScreen(Adapter card, int tty, const std::vector<std::string>& args,
   }
   HeldMessages host;
   TerminalDisplay display(*session, profile, card, std::string(name));
+  display.SetPictureScale(pictureScale);
   TerminalKeyboard keyboard(*session, profile, display, graphics, std::string(name), host);
   SleepingClock clock;
   clock.SetBeforeWait([&display] { display.Refresh(); });

@@ -244,4 +244,93 @@ Frame FrameInCells(const Frame& frame, const ScreenGeometry& geometry, int cellW
   return fitted;
 }
 
+namespace {
+
+// The card's picture cut after its text rows.
+int PictureHeight(const Frame& frame, const ScreenGeometry& geometry, int textRows) {
+  return std::min(frame.height, textRows * geometry.cellHeight);
+}
+
+// The scale at which each card cell is exactly a terminal cell, or 0.
+int CellMultiple(const ScreenGeometry& geometry, const TerminalCells& cells) {
+  if (geometry.cellWidth < 1 || geometry.cellHeight < 1) return 0;
+  if (cells.cellWidth % geometry.cellWidth != 0 || cells.cellHeight % geometry.cellHeight != 0)
+    return 0;
+  const int across = cells.cellWidth / geometry.cellWidth;
+  return across == cells.cellHeight / geometry.cellHeight ? across : 0;
+}
+
+// Each pixel of the picture as a `scale` x `scale` block at (x, y) of the canvas, cut at its
+// edges.
+void PutScaled(const Frame& frame, int pictureHeight, int scale, int x, int y, Frame& canvas) {
+  const int width = std::min(frame.width * scale, canvas.width - x);
+  const int height = std::min(pictureHeight * scale, canvas.height - y);
+  if (width <= 0 || height <= 0) return;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * kBytesPerPixel;
+  for (int row = 0; row < height; ++row) {
+    std::uint8_t* out = canvas.rgb.data() +
+                        (static_cast<std::size_t>(y + row) * static_cast<std::size_t>(canvas.width) +
+                         static_cast<std::size_t>(x)) *
+                            kBytesPerPixel;
+    if (row % scale != 0) {  // the same as the row above
+      std::copy(out - static_cast<std::size_t>(canvas.width) * kBytesPerPixel,
+                out - static_cast<std::size_t>(canvas.width) * kBytesPerPixel + rowBytes, out);
+      continue;
+    }
+    const std::uint8_t* in =
+        frame.rgb.data() + static_cast<std::size_t>(row / scale) * frame.width * kBytesPerPixel;
+    for (int column = 0; column < width; ++column) {
+      const std::uint8_t* pixel = in + static_cast<std::size_t>(column / scale) * kBytesPerPixel;
+      out = std::copy(pixel, pixel + kBytesPerPixel, out);
+    }
+  }
+}
+
+}  // namespace
+
+PictureLayout LayOutPicture(const Frame& frame, const ScreenGeometry& geometry, int textRows,
+                            const TerminalCells& cells, int forcedScale) {
+  PictureLayout layout;
+  const int pictureWidth = frame.width, pictureHeight = PictureHeight(frame, geometry, textRows);
+  const int multiple = CellMultiple(geometry, cells);
+  if (multiple > 0 && (forcedScale == 0 || forcedScale == multiple)) {
+    layout.scale = multiple;
+    layout.width = pictureWidth * multiple;
+    layout.height = pictureHeight * multiple;
+    return layout;
+  }
+  const long areaWidth = static_cast<long>(cells.columns) * cells.cellWidth;
+  const long areaHeight = static_cast<long>(cells.rows) * cells.cellHeight;
+  int scale = forcedScale;
+  if (scale == 0 && pictureWidth > 0 && pictureHeight > 0)
+    scale = static_cast<int>(std::min({areaWidth / pictureWidth, areaHeight / pictureHeight,
+                                       static_cast<long>(kMaxPictureScale)}));
+  if (scale < 1) {
+    const Frame fitted = FrameInCells(frame, geometry, cells.cellWidth, cells.cellHeight, textRows);
+    layout.scale = 0;
+    layout.width = fitted.width;
+    layout.height = fitted.height;
+    return layout;
+  }
+  layout.scale = scale;
+  layout.width = static_cast<int>(areaWidth);
+  layout.height = static_cast<int>(areaHeight);
+  layout.x = static_cast<int>(std::max(0L, (areaWidth - static_cast<long>(pictureWidth) * scale) / 2));
+  layout.y =
+      static_cast<int>(std::max(0L, (areaHeight - static_cast<long>(pictureHeight) * scale) / 2));
+  return layout;
+}
+
+void ComposePicture(const Frame& frame, const ScreenGeometry& geometry, int textRows,
+                    const TerminalCells& cells, const PictureLayout& layout, Frame& canvas) {
+  if (layout.scale == 0) {
+    canvas = FrameInCells(frame, geometry, cells.cellWidth, cells.cellHeight, textRows);
+    return;
+  }
+  canvas.Resize(layout.width, layout.height);
+  std::fill(canvas.rgb.begin(), canvas.rgb.end(), std::uint8_t{0});
+  PutScaled(frame, PictureHeight(frame, geometry, textRows), layout.scale, layout.x, layout.y,
+            canvas);
+}
+
 }  // namespace kf

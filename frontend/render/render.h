@@ -103,4 +103,36 @@ Frame ScaleFrame(const Frame& frame, int factor);
 Frame FrameInCells(const Frame& frame, const ScreenGeometry& geometry, int cellWidth,
                    int cellHeight, int rows);
 
+// Where the card's picture goes on a terminal that draws pictures: the canvas is what is sent,
+// from the text area's top left.
+struct PictureLayout {
+  int scale = 1;     // terminal pixels per card pixel; 0: fitted to the cells by resampling
+  int x = 0, y = 0;  // the picture's top left in the canvas
+  int width = 0, height = 0;  // the canvas
+  bool operator==(const PictureLayout&) const = default;
+};
+
+// Terminal cells of `cellWidth` x `cellHeight` pixels, `columns` x `rows` of them.
+struct TerminalCells {
+  int cellWidth = 0, cellHeight = 0;
+  int columns = 0, rows = 0;
+};
+
+inline constexpr int kMaxPictureScale = 8;
+
+// Where each card cell is a whole number of terminal cells' pixels (the same number across
+// and down), each card cell lies on a terminal cell at that scale. Elsewhere the picture keeps
+// every pixel at the largest whole scale that fits the terminal, centred on a black canvas of
+// the whole text area. `forcedScale` (1 to kMaxPictureScale; 0: none) takes the place of the
+// largest that fits, and a picture that does not fit is cut at the right and the bottom.
+// When not even scale 1 fits and none is forced, the picture is fitted to the card's cells on
+// the terminal's cells (FrameInCells): every cell in its place, its pixels resampled.
+// `textRows` is how many of the card's text rows are drawn.
+PictureLayout LayOutPicture(const Frame& frame, const ScreenGeometry& geometry, int textRows,
+                            const TerminalCells& cells, int forcedScale);
+
+// The canvas that `layout` describes, in place of what `canvas` held.
+void ComposePicture(const Frame& frame, const ScreenGeometry& geometry, int textRows,
+                    const TerminalCells& cells, const PictureLayout& layout, Frame& canvas);
+
 }  // namespace kf

@@ -1,13 +1,17 @@
 // The card shown on the terminal: its text screen through the mirror (only the cells that
-// changed), or, where the terminal draws sixel graphics and a font block other than the
-// standard one may be on the screen (a block specifier other than 00h), the card's own
-// picture as one sixel image over the text area, each card cell on a terminal cell. When the
-// block specifier is 00h again, the text screen comes back whole.
+// changed), or, where the terminal draws pictures (sixel graphics or the kitty graphics
+// protocol) and a font block other than the standard one may be on the screen (a block
+// specifier other than 00h), the card's own picture over the text area. After the first
+// picture only what changed is sent: nothing for the same picture, the changed sixel lines, or
+// the changed cells as small kitty images over the first one; the whole picture again when
+// more than half of it changed. When the block specifier is 00h again, the text screen comes
+// back whole, and a kitty picture is deleted.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frontend/render/render.h"
 #include "frontend/terminal/screen_mirror.h"
@@ -20,6 +24,17 @@ namespace kf {
 inline constexpr std::string_view kSixelDisplayModeOn = "\x1b[?80h";
 inline constexpr std::string_view kSixelDisplayModeOff = "\x1b[?80l";
 
+// The kitty image that holds the whole picture; the changed parts are images of the ids
+// after it.
+inline constexpr std::uint32_t kKittyPictureId = 0x6B66;
+inline constexpr std::uint32_t kKittyPicturePlacement = 1;
+// Changed parts kept over the whole picture at most; one more sends the whole picture again.
+inline constexpr std::size_t kMaxKittyParts = 64;
+
+// KF_GRAPHICS_SCALE: a whole-number scale of the card's picture (1 to kMaxPictureScale), or 0
+// (unset or empty) for the largest that fits. False with `error` saying why.
+bool ParsePictureScale(const char* value, int& scale, std::string& error);
+
 class TerminalDisplay {
  public:
   TerminalDisplay(TerminalSession& session, const TerminalProfile& profile, Adapter adapter,
@@ -28,19 +43,40 @@ class TerminalDisplay {
   // Pictures in sixel graphics from now on, with text cells of that many pixels as the terminal
   // answered (0: not answered; the cell is then worked out from the terminal's size).
   void UseSixel(int cellWidth, int cellHeight);
-  bool UsesSixel() const { return sixel_; }
+  bool UsesSixel() const { return protocol_ == Protocol::kSixel; }
   // Pictures in the kitty graphics protocol from now on (the terminal answered its query, or
   // it was chosen), with text cells of that many pixels as for UseSixel.
   void UseKitty(int cellWidth, int cellHeight);
-  bool UsesKitty() const { return kitty_; }
+  bool UsesKitty() const { return protocol_ == Protocol::kKitty; }
+  // The picture's scale from now on, as ParsePictureScale gives it.
+  void SetPictureScale(int scale);
 
   // Sends what changed on the card since the last time.
   void Refresh();
 
  private:
+  enum class Protocol { kNone, kSixel, kKitty };
+  struct CellRect {
+    int row = 0, col = 0, rows = 0, cols = 0;  // terminal cells
+    bool Covers(const CellRect& other) const;
+  };
+  struct KittyPart {
+    std::uint32_t id = 0;
+    CellRect cells;
+  };
+
+  void Use(Protocol protocol, int cellWidth, int cellHeight);
   bool PictureWanted(TerminalSize size);
   void CellPixels(TerminalSize size, int& width, int& height) const;
   bool SendPicture(TerminalSize size);
+  bool AppendWhole(bool clear);
+  bool AppendSixel(const std::vector<bool>& lines);
+  int LastRowTop() const;
+  bool AppendSixelChanges();
+  bool AppendKittyChanges();
+  std::vector<CellRect> ChangedCells() const;
+  bool AppendKittyPart(const CellRect& rect);
+  void ForgetKittyParts();
   void SendText(TerminalSize size);
 
   TerminalSession& session_;
@@ -51,12 +87,25 @@ class TerminalDisplay {
   std::uint32_t drawnGeneration_ = 0;
   TerminalSize drawnSize_;
   std::string out_;
-  bool sixel_ = false;
-  bool kitty_ = false;
-  int cellWidth_ = 0, cellHeight_ = 0;
-  bool pictureShown_ = false;  // the terminal shows a picture, not the mirror's text
+  Protocol protocol_ = Protocol::kNone;
+  int cellWidth_ = 0, cellHeight_ = 0;  // as the terminal answered
+  int forcedScale_ = 0;
   Frame frame_;
   std::unique_ptr<AdapterState> snapshot_;  // the card as the picture is drawn from it
+
+  // What the terminal shows: a picture (not the mirror's text), in which protocol, laid out
+  // how, on cells of what size, and its pixels.
+  bool pictureShown_ = false;
+  Protocol shownProtocol_ = Protocol::kNone;
+  PictureLayout shownLayout_;
+  TerminalCells shownCells_;
+  Frame shown_;
+  Frame canvas_;         // the picture being sent
+  TerminalCells cells_;  // and the terminal's cells it is sent to
+  // The kitty parts over the whole picture, and what the whole picture cost.
+  std::vector<KittyPart> kittyParts_;
+  std::uint32_t nextKittyId_ = kKittyPictureId + 1;
+  std::size_t wholeBytes_ = 0;
 };
 
 }  // namespace kf

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -37,6 +38,10 @@ struct SignalState {
   std::size_t enterLength = 0;
   char leave[kSequenceBufferSize]{};
   std::size_t leaveLength = 0;
+  // What takes a picture off the screen, sent before the leave sequence; set while the
+  // session runs, so its length goes in only once the bytes are there.
+  char cleanup[kSequenceBufferSize]{};
+  volatile std::sig_atomic_t cleanupLength = 0;
   struct sigaction oldEnding[kEndingSignalCount] {};
   struct sigaction oldWinch {
   }, oldStop{};
@@ -50,6 +55,8 @@ void Wake() {
 }
 
 void GiveBack() {
+  WriteToTerminal(gSignal.fd,
+                  {gSignal.cleanup, static_cast<std::size_t>(gSignal.cleanupLength)});
   WriteToTerminal(gSignal.fd, {gSignal.leave, gSignal.leaveLength});
   // Flushing drops mouse reports still on their way, which would land in the shell.
   tcsetattr(gSignal.fd, TCSAFLUSH, &gSignal.saved);
@@ -238,6 +245,7 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(int ttyFd, const Terminal
   gSignal.wakeRead = wake[0];
   gSignal.wakeWrite = wake[1];
   gSignal.redraw = 0;
+  gSignal.cleanupLength = 0;
   if (!gAtExitRegistered) {
     gAtExitRegistered = true;
     std::atexit(RestoreTerminalFromSignal);
@@ -266,6 +274,16 @@ void TerminalSession::Restore() {
   close(gSignal.wakeWrite);
   gSignal.wakeRead = gSignal.wakeWrite = -1;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+bool TerminalSession::SetPictureCleanup(std::string_view bytes) {
+  if (bytes.size() > kSequenceBufferSize) return false;
+  gSignal.cleanupLength = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(gSignal.cleanup, bytes.data(), bytes.size());
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  gSignal.cleanupLength = static_cast<std::sig_atomic_t>(bytes.size());
+  return true;
 }
 
 TerminalSize TerminalSession::Size() const {

@@ -44,6 +44,10 @@ class TerminalSession {
   // Gives the terminal back; does nothing the second time.
   void Restore();
 
+  // Bytes that take a picture off the screen, sent ahead of the leave sequence on every way
+  // out (a stop from outside too); empty: none. False when they are too long to keep.
+  bool SetPictureCleanup(std::string_view bytes);
+
   TerminalSize Size() const;
   void Write(std::string_view bytes);
   // Writes with the signals from outside held back until the last byte is out, so that a

@@ -135,7 +135,7 @@ TEST_F(PixelCommandsTest, ShowSixelIsThePngsPictureAsLibsixelDecodesIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options));
-    ASSERT_EQ(Run(SixelCommand, c.options), 0) << err_.str();
+    ASSERT_EQ(Run(TerminalPictureCommand, c.options), 0) << err_.str();
     const std::string sixel = out_.str();
     EXPECT_TRUE(sixel.starts_with("\x1bP")) << "a DCS";
     EXPECT_NE(sixel.find(c.scale == 1 ? "\"1;1;720;400" : "\"1;1;1440;800"), std::string::npos)
@@ -152,7 +152,7 @@ TEST_F(PixelCommandsTest, ShowSixelRefusesBadArgumentsWithAMessage) {
   const std::vector<std::string> bad[] = {
       {"--sixel", "--scale", "5"}, {"--sixel", "shot.png"}, {"--sixel", "--plain"}};
   for (const auto& args : bad) {
-    EXPECT_EQ(Run(SixelCommand, args), 2) << testing::PrintToString(args);
+    EXPECT_EQ(Run(TerminalPictureCommand, args), 2) << testing::PrintToString(args);
     EXPECT_NE(err_.str().find("kfscreen show: "), std::string::npos) << err_.str();
     EXPECT_EQ(out_.str(), "") << "nothing half-written";
   }
