@@ -81,11 +81,10 @@ void AppendRun(std::string& out, char sixel, int count) {
   }
 }
 
-// One colour's sixels across a line, without the empty ones at its end.
-void AppendColourRow(const std::vector<std::uint8_t>& bits, std::string& out) {
-  std::size_t end = bits.size();
-  while (end > 0 && bits[end - 1] == 0) --end;
-  for (std::size_t x = 0; x < end;) {
+// One colour's sixels of the columns from `begin` to before `end`, repeats as "!n".
+void AppendColumns(const std::vector<std::uint8_t>& bits, std::size_t begin, std::size_t end,
+                   std::string& out) {
+  for (std::size_t x = begin; x < end;) {
     std::size_t run = x + 1;
     while (run < end && bits[run] == bits[x]) ++run;
     AppendRun(out, static_cast<char>(kSixelBase + bits[x]), static_cast<int>(run - x));
@@ -93,46 +92,143 @@ void AppendColourRow(const std::vector<std::uint8_t>& bits, std::string& out) {
   }
 }
 
-// Every colour of the six pixel rows from `top`, each after its register, the colours of a
-// line drawn over each other from its start ($).
+// The six pixel rows from `top` in two layers: first each column filled whole in one of its
+// colours, chosen for long runs of one colour; then the pixels of other colours drawn over
+// that. Each colour goes after its register, the passes over the line
+// start again from its left ($).
 class LineWriter {
  public:
   LineWriter(const Frame& frame, const IndexedFrame& indexed)
       : frame_(frame),
         indexed_(indexed),
-        bits_(indexed.Colours().size(),
-              std::vector<std::uint8_t>(static_cast<std::size_t>(frame.width))),
-        used_(indexed.Colours().size()) {}
+        fill_(indexed.Colours().size(), Layer(frame.width)),
+        over_(indexed.Colours().size(), Layer(frame.width)),
+        fill_colour_(static_cast<std::size_t>(frame.width)) {}
 
   void Write(int top, std::string& out) {
-    std::fill(used_.begin(), used_.end(), false);
+    Clear(fill_);
+    Clear(over_);
     const int bottom = std::min(top + kSixelLineHeight, frame_.height);
+    const std::uint8_t all = static_cast<std::uint8_t>((1u << (bottom - top)) - 1);
+    FindFill(top, bottom);
     const std::size_t width = static_cast<std::size_t>(frame_.width);
-    for (auto& row : bits_) std::fill(row.begin(), row.end(), std::uint8_t{0});
+    for (std::size_t x = 0; x < width; ++x) {
+      fill_[fill_colour_[x]].bits[x] = all;
+      fill_[fill_colour_[x]].used = true;
+    }
     for (int y = top; y < bottom; ++y) {
       const std::uint8_t bit = static_cast<std::uint8_t>(1u << (y - top));
-      const std::uint8_t* index = indexed_.Indices().data() + static_cast<std::size_t>(y) * width;
+      const std::uint8_t* index = Row(y);
       for (std::size_t x = 0; x < width; ++x) {
-        bits_[index[x]][x] |= bit;
-        used_[index[x]] = true;
+        if (index[x] == fill_colour_[x]) continue;
+        over_[index[x]].bits[x] |= bit;
+        over_[index[x]].used = true;
       }
     }
-    bool first = true;
-    for (std::size_t colour = 0; colour < used_.size(); ++colour) {
-      if (!used_[colour]) continue;
-      if (!first) out += '$';
-      first = false;
-      out += '#';
-      AppendNumber(out, static_cast<long>(colour));
-      AppendColourRow(bits_[colour], out);
+    // The fill colours share one pass; the colours over them share as few as they can, each
+    // pass a row of runs that do not overlap, with a colour switch (#) before each run.
+    std::vector<Segment> fills;
+    for (std::size_t x = 0; x < width; ++x) {
+      if (fills.empty() || fills.back().colour != fill_colour_[x])
+        fills.push_back({fill_colour_[x], x, x});
+      fills.back().last = x;
+    }
+    passes_.clear();
+    passes_.push_back(std::move(fills));
+    PackOverLayer();
+    for (std::size_t pass = 0; pass < passes_.size(); ++pass) {
+      if (pass > 0) out += '$';
+      AppendPass(passes_[pass], pass == 0, out);
     }
   }
 
  private:
+  struct Layer {
+    explicit Layer(int width) : bits(static_cast<std::size_t>(width)) {}
+    std::vector<std::uint8_t> bits;
+    bool used = false;
+  };
+  struct Segment {
+    std::size_t colour, first, last;  // the columns first to last of one colour's layer
+  };
+
+  // Each colour drawn over the fill, from its first to its last column, in the first pass
+  // where it fits after the runs already there.
+  void PackOverLayer() {
+    std::vector<Segment> segments;
+    for (std::size_t colour = 0; colour < over_.size(); ++colour) {
+      const Layer& layer = over_[colour];
+      if (!layer.used) continue;
+      std::size_t first = 0, last = layer.bits.size() - 1;
+      while (layer.bits[first] == 0) ++first;
+      while (layer.bits[last] == 0) --last;
+      segments.push_back({colour, first, last});
+    }
+    std::sort(segments.begin(), segments.end(),
+              [](const Segment& a, const Segment& b) { return a.first < b.first; });
+    const std::size_t firstOverPass = passes_.size();
+    for (const Segment& segment : segments) {
+      std::size_t pass = firstOverPass;
+      while (pass < passes_.size() && passes_[pass].back().last >= segment.first) ++pass;
+      if (pass == passes_.size()) passes_.emplace_back();
+      passes_[pass].push_back(segment);
+    }
+  }
+
+  void AppendPass(const std::vector<Segment>& pass, bool fill, std::string& out) const {
+    std::size_t at = 0;
+    for (const Segment& segment : pass) {
+      if (segment.first > at)
+        AppendRun(out, static_cast<char>(kSixelBase), static_cast<int>(segment.first - at));
+      out += '#';
+      AppendNumber(out, static_cast<long>(segment.colour));
+      const Layer& layer = fill ? fill_[segment.colour] : over_[segment.colour];
+      AppendColumns(layer.bits, segment.first, segment.last + 1, out);
+      at = segment.last + 1;
+    }
+  }
+
+  static void Clear(std::vector<Layer>& layers) {
+    for (Layer& layer : layers) {
+      if (layer.used) std::fill(layer.bits.begin(), layer.bits.end(), std::uint8_t{0});
+      layer.used = false;
+    }
+  }
+
+  const std::uint8_t* Row(int y) const {
+    return indexed_.Indices().data() + static_cast<std::size_t>(y) * frame_.width;
+  }
+
+  // The colour each column is filled with: the one of the column before where the column has
+  // it too (a background goes on under the strokes drawn over it), else the colour of most
+  // of its pixels.
+  void FindFill(int top, int bottom) {
+    const std::size_t width = static_cast<std::size_t>(frame_.width);
+    const int count = bottom - top;
+    std::uint8_t colours[kSixelLineHeight];
+    for (std::size_t x = 0; x < width; ++x) {
+      for (int i = 0; i < count; ++i) colours[i] = Row(top + i)[x];
+      if (x > 0 && std::find(colours, colours + count, fill_colour_[x - 1]) != colours + count) {
+        fill_colour_[x] = fill_colour_[x - 1];
+        continue;
+      }
+      int best = 0, bestCount = 0;
+      for (int i = 0; i < count && bestCount * 2 <= count; ++i) {
+        const int same = static_cast<int>(std::count(colours + i, colours + count, colours[i]));
+        if (same > bestCount) {
+          best = i;
+          bestCount = same;
+        }
+      }
+      fill_colour_[x] = colours[best];
+    }
+  }
+
   const Frame& frame_;
   const IndexedFrame& indexed_;
-  std::vector<std::vector<std::uint8_t>> bits_;
-  std::vector<bool> used_;
+  std::vector<Layer> fill_, over_;
+  std::vector<std::uint8_t> fill_colour_;
+  std::vector<std::vector<Segment>> passes_;
 };
 
 int LineCount(const Frame& frame) {
