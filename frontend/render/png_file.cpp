@@ -118,15 +118,14 @@ bool EncodePng(const Frame& frame, std::string& bytes, std::string& error) {
   if (!PreparePng(frame, png, error)) return false;
   png_alloc_size_t size = 0;
   // The first call only measures.
-  if (png_image_write_to_memory(&png.image, nullptr, &size, 0, png.pixels, 0, png.colourmap) ==
-      0) {
+  if (png_image_write_to_memory(&png.image, nullptr, &size, 0, png.pixels, 0, png.colourmap) == 0) {
     error = png.image.message;
     png_image_free(&png.image);
     return false;
   }
   bytes.resize(size);
-  if (png_image_write_to_memory(&png.image, bytes.data(), &size, 0, png.pixels, 0,
-                                png.colourmap) == 0) {
+  if (png_image_write_to_memory(&png.image, bytes.data(), &size, 0, png.pixels, 0, png.colourmap) ==
+      0) {
     error = png.image.message;
     png_image_free(&png.image);
     bytes.clear();

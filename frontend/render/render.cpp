@@ -268,10 +268,10 @@ void PutScaled(const Frame& frame, int pictureHeight, int scale, int x, int y, F
   if (width <= 0 || height <= 0) return;
   const std::size_t rowBytes = static_cast<std::size_t>(width) * kBytesPerPixel;
   for (int row = 0; row < height; ++row) {
-    std::uint8_t* out = canvas.rgb.data() +
-                        (static_cast<std::size_t>(y + row) * static_cast<std::size_t>(canvas.width) +
-                         static_cast<std::size_t>(x)) *
-                            kBytesPerPixel;
+    std::uint8_t* out = canvas.rgb.data() + (static_cast<std::size_t>(y + row) *
+                                                 static_cast<std::size_t>(canvas.width) +
+                                             static_cast<std::size_t>(x)) *
+                                                kBytesPerPixel;
     if (row % scale != 0) {  // the same as the row above
       std::copy(out - static_cast<std::size_t>(canvas.width) * kBytesPerPixel,
                 out - static_cast<std::size_t>(canvas.width) * kBytesPerPixel + rowBytes, out);
@@ -315,7 +315,8 @@ PictureLayout LayOutPicture(const Frame& frame, const ScreenGeometry& geometry, 
   layout.scale = scale;
   layout.width = static_cast<int>(areaWidth);
   layout.height = static_cast<int>(areaHeight);
-  layout.x = static_cast<int>(std::max(0L, (areaWidth - static_cast<long>(pictureWidth) * scale) / 2));
+  layout.x =
+      static_cast<int>(std::max(0L, (areaWidth - static_cast<long>(pictureWidth) * scale) / 2));
   layout.y =
       static_cast<int>(std::max(0L, (areaHeight - static_cast<long>(pictureHeight) * scale) / 2));
   return layout;

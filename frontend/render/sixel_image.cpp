@@ -7,7 +7,7 @@ namespace kf {
 namespace {
 
 constexpr std::size_t kMaxRegisters = 256;
-constexpr int kSixelBase = 0x3F;  // '?': the sixel with no pixel set
+constexpr int kSixelBase = 0x3F;    // '?': the sixel with no pixel set
 constexpr int kShortestRepeat = 4;  // "!n" pays from four equal sixels on
 constexpr int kMaxPercent = 100;
 constexpr int kMaxChannel = 255;
@@ -54,7 +54,9 @@ class IndexedFrame {
   std::size_t last_ = 0;
 };
 
-int Percent(std::uint8_t channel) { return (channel * kMaxPercent + kMaxChannel / 2) / kMaxChannel; }
+int Percent(std::uint8_t channel) {
+  return (channel * kMaxPercent + kMaxChannel / 2) / kMaxChannel;
+}
 
 void AppendNumber(std::string& out, long value) { out += std::to_string(value); }
 
@@ -274,8 +276,8 @@ bool AppendSixelLines(const Frame& frame, const std::vector<bool>& lines, std::s
 }
 
 bool AppendSixel(const Frame& frame, std::string& sixel, std::string& error) {
-  return AppendSixelLines(frame, std::vector<bool>(static_cast<std::size_t>(LineCount(frame)), true),
-                          sixel, error);
+  return AppendSixelLines(
+      frame, std::vector<bool>(static_cast<std::size_t>(LineCount(frame)), true), sixel, error);
 }
 
 }  // namespace kf

@@ -143,8 +143,7 @@ void TerminalDisplay::Refresh() {
 }
 
 bool TerminalDisplay::PictureWanted(TerminalSize size) {
-  return protocol_ != Protocol::kNone &&
-         adapter_.State().charMapSelect != kBlockSpecifierSingle &&
+  return protocol_ != Protocol::kNone && adapter_.State().charMapSelect != kBlockSpecifierSingle &&
          ScreenMirror::Fits(adapter_, size);
 }
 
@@ -224,9 +223,8 @@ bool TerminalDisplay::AppendWhole(bool clear) {
   ForgetKittyParts();
   const std::size_t start = out_.size();
   out_ += kCursorHome;
-  if (!AppendKittyImage(
-          canvas_, {kKittyPictureId, kKittyPicturePlacement, 0, /*cursorStays=*/true}, out_,
-          error))
+  if (!AppendKittyImage(canvas_, {kKittyPictureId, kKittyPicturePlacement, 0, /*cursorStays=*/true},
+                        out_, error))
     return false;
   wholeBytes_ = out_.size() - start;
   return true;
@@ -280,9 +278,8 @@ bool TerminalDisplay::AppendSixelChanges() {
   }
   if (count == 0) return true;
   const int firstInLastRow = LastRowTop() / kSixelLineHeight;
-  const bool lastRowChanged =
-      std::find(changed.begin() + std::min(firstInLastRow, lines), changed.end(), true) !=
-      changed.end();
+  const bool lastRowChanged = std::find(changed.begin() + std::min(firstInLastRow, lines),
+                                        changed.end(), true) != changed.end();
   if (count * 2 > lines || lastRowChanged) return AppendWhole(false);
   return AppendSixel(changed);
 }
@@ -320,8 +317,7 @@ bool TerminalDisplay::AppendKittyChanges() {
   if (rects.empty()) return true;
   long area = 0;
   for (const CellRect& rect : rects)
-    area += static_cast<long>(rect.rows) * cells_.cellHeight * rect.cols *
-            cells_.cellWidth;
+    area += static_cast<long>(rect.rows) * cells_.cellHeight * rect.cols * cells_.cellWidth;
   if (area * 2 > static_cast<long>(canvas_.width) * canvas_.height ||
       kittyParts_.size() + rects.size() > kMaxKittyParts)
     return AppendWhole(false);

@@ -55,8 +55,7 @@ void Wake() {
 }
 
 void GiveBack() {
-  WriteToTerminal(gSignal.fd,
-                  {gSignal.cleanup, static_cast<std::size_t>(gSignal.cleanupLength)});
+  WriteToTerminal(gSignal.fd, {gSignal.cleanup, static_cast<std::size_t>(gSignal.cleanupLength)});
   WriteToTerminal(gSignal.fd, {gSignal.leave, gSignal.leaveLength});
   // Flushing drops mouse reports still on their way, which would land in the shell.
   tcsetattr(gSignal.fd, TCSAFLUSH, &gSignal.saved);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -148,9 +149,42 @@ TEST_F(PixelCommandsTest, ShowSixelIsThePngsPictureAsLibsixelDecodesIt) {
   }
 }
 
+TEST_F(PixelCommandsTest, ShowKittyIsThePngsPictureInQuietChunks) {
+  // A screen of many glyphs and colours, so that the image takes several chunks.
+  for (int row = 0; row < 25; ++row)
+    for (int col = 0; col < 80; ++col)
+      adapter_.PutCell(row, col, static_cast<std::uint8_t>(row * 80 + col),
+                       static_cast<std::uint8_t>(row * 7 + col));
+  ASSERT_EQ(Run(TerminalPictureCommand, {"--kitty", "--scale", "2"}), 0) << err_.str();
+  const std::string kitty = out_.str();
+  std::string payload;
+  std::size_t chunks = 0;
+  for (std::size_t at = 0; at < kitty.size(); ++chunks) {
+    ASSERT_EQ(kitty.compare(at, 3, "\x1b_G"), 0) << "an APC graphics command at " << at;
+    const std::size_t end = kitty.find("\x1b\\", at), semicolon = kitty.find(';', at);
+    ASSERT_LT(semicolon, end);
+    const std::string keys = kitty.substr(at + 3, semicolon - at - 3);
+    const bool last = end + 2 == kitty.size();
+    if (chunks == 0)
+      EXPECT_EQ(keys, last ? "a=T,f=100,q=2,m=0" : "a=T,f=100,q=2,m=1") << "a PNG, no reply";
+    else
+      EXPECT_EQ(keys, last ? "q=2,m=0" : "q=2,m=1");
+    EXPECT_LE(end - semicolon - 1, 4096u);
+    payload += kitty.substr(semicolon + 1, end - semicolon - 1);
+    at = end + 2;
+  }
+  EXPECT_GT(chunks, 2u);
+  std::string png;
+  ASSERT_TRUE(DecodeBase64(payload, png));
+  std::ofstream(dir_ + "/kitty.png", std::ios::binary) << png;
+  EXPECT_EQ(FirstDifference(Read(dir_ + "/kitty.png"), ScaleFrame(RenderScreen(adapter_), 2)), "");
+}
+
 TEST_F(PixelCommandsTest, ShowSixelRefusesBadArgumentsWithAMessage) {
-  const std::vector<std::string> bad[] = {
-      {"--sixel", "--scale", "5"}, {"--sixel", "shot.png"}, {"--sixel", "--plain"}};
+  const std::vector<std::string> bad[] = {{"--sixel", "--scale", "5"},
+                                          {"--sixel", "shot.png"},
+                                          {"--sixel", "--plain"},
+                                          {"--sixel", "--kitty"}};
   for (const auto& args : bad) {
     EXPECT_EQ(Run(TerminalPictureCommand, args), 2) << testing::PrintToString(args);
     EXPECT_NE(err_.str().find("kfscreen show: "), std::string::npos) << err_.str();

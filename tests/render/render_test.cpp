@@ -294,3 +294,64 @@ TEST_F(RenderTest, FrameInCellsGivesEachCardCellTheTerminalsCell) {
 
 }  // namespace
 }  // namespace kf
+
+namespace kf {
+namespace {
+
+TEST_F(RenderTest, PicturesKeepEveryPixelAtAWholeScale) {
+  SetGlyph(0, 'A', 0xF0);
+  adapter_.PutCell(0, 0, 'A', 0x1E);
+  adapter_.PutCell(24, 79, 'A', 0x4F);
+  HideCursor();
+  const Frame frame = RenderScreen(adapter_);
+  const ScreenGeometry geometry = GeometryOf(adapter_);
+  struct Case {
+    const char* what;
+    TerminalCells cells;
+    int forced;
+    PictureLayout layout;
+  } cases[] = {
+      {"the card's cell: as it is", {9, 16, 80, 25}, 0, {1, 0, 0, 720, 400}},
+      {"twice the card's cell: each card cell on a terminal cell",
+       {18, 32, 100, 30},
+       0,
+       {2, 0, 0, 1440, 800}},
+      {"10x22: centred on the whole text area", {10, 22, 80, 25}, 0, {1, 40, 75, 800, 550}},
+      {"8x16 in a large terminal: scale 2 fits", {8, 16, 200, 60}, 0, {2, 80, 80, 1600, 960}},
+      {"8x16 in 80x25: not even scale 1 fits, so resampled",
+       {8, 16, 80, 25},
+       0,
+       {0, 0, 0, 640, 400}},
+      {"forced: cut at the right and the bottom", {10, 22, 80, 25}, 2, {2, 0, 0, 800, 550}},
+      {"forced 1 where the cell is twice the card's",
+       {18, 32, 80, 25},
+       1,
+       {1, 360, 200, 1440, 800}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PictureLayout layout = LayOutPicture(frame, geometry, 25, c.cells, c.forced);
+    EXPECT_EQ(layout.scale, c.layout.scale);
+    EXPECT_EQ(layout.x, c.layout.x);
+    EXPECT_EQ(layout.y, c.layout.y);
+    EXPECT_EQ(layout.width, c.layout.width);
+    EXPECT_EQ(layout.height, c.layout.height);
+    Frame canvas;
+    ComposePicture(frame, geometry, 25, c.cells, layout, canvas);
+    ASSERT_EQ(canvas.width, layout.width);
+    ASSERT_EQ(canvas.height, layout.height);
+    if (layout.scale == 0) continue;
+    // Every pixel of the picture a block of scale x scale at its place; black around it.
+    for (int y = 0; y < canvas.height; ++y)
+      for (int x = 0; x < canvas.width; ++x) {
+        const int px = x - layout.x, py = y - layout.y;
+        const bool inside =
+            px >= 0 && py >= 0 && px < frame.width * layout.scale && py < 400 * layout.scale;
+        const Rgb want = inside ? frame.At(px / layout.scale, py / layout.scale) : kBlack;
+        ASSERT_EQ(canvas.At(x, y), want) << "pixel " << x << "," << y;
+      }
+  }
+}
+
+}  // namespace
+}  // namespace kf
