@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Bytes sent to the terminal and time per pixel toggle, kfdraw beside kfedit, on a
-# pseudo-terminal (80x25, xterm; the nearest standard glyphs, or KF_GRAPHICS=sixel for pictures).
+# pseudo-terminal (80x25, xterm; the nearest standard glyphs, or KF_GRAPHICS=sixel or kitty for
+# pictures, at the card's own 9x16 cells). A picture's first screen is the whole picture; a
+# toggle after it sends only what changed.
 # Prints figures; passes or fails nothing. The driver is compiled on the spot.
 # Usage: bench/draw/bench_kfdraw_toggle.sh [BUILD_DIR] [TOGGLES]
 set -euo pipefail
