@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake make g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
           libncurses-dev libpng-dev libsdl2-dev libsixel-bin vgabios tmux xvfb xauth
-          xterm xfonts-base xdotool x11-apps netpbm time clang-format git
+          xterm xfonts-base xdotool x11-apps netpbm time clang-format git kitty libgl1-mesa-dri
           scdoc man-db groff-base dpkg-dev file lintian
           libfreetype-dev zlib1g-dev kbd console-setup-linux bdf2psf xfonts-utils pcf2bdf python3)
 missing=()

@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 skip() { echo "SKIPPED: $*"; exit 77; }
 command -v xvfb-run >/dev/null || skip "no xvfb-run (Debian's xvfb)"
 command -v "$which" >/dev/null || skip "no $which"
-for tool in xdotool xwd xwdtopnm pnmtopng; do command -v $tool >/dev/null || skip "no $tool"; done
+for tool in xdotool xwd xwdtopnm pnmtopng script; do command -v $tool >/dev/null || skip "no $tool"; done
 if [ -z "${KF_INSIDE_XVFB:-}" ]; then
   KF_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$@"
 fi
@@ -124,15 +124,15 @@ sleep 2  # the first frame of a software-rendered window
 shot "$work/shot.png"
 "$kfscreen" png "$work/card.png"
 check "kfscreen show --kitty" "$work/shot.png" "$work/card.png" scale 1 0 0
-size=$(xwininfo -id "$window" 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
 stop
-read -r width height <<<"$size"
+read -r width height < <(pngtopnm "$work/shot.png" | head -c 40 | sed -n 2p)
 cell_width=$((width / 80)) cell_height=$((height / 25))
 left=$(((80 * cell_width - 720) / 2)) top=$(((25 * cell_height - 400) / 2))
 
-if command -v script >/dev/null &&
-  KF_GRAPHICS=kitty TERM=xterm timeout 10 script -qec "'$kfedit' '$work/none.fnt'" /dev/null \
-    </dev/null 2>&1 | grep -q 'KF_GRAPHICS=kitty is not'; then
+# Whether the programs take KF_GRAPHICS=kitty: asked on a terminal of script(1)'s own.
+answer=$(KF_GRAPHICS=kitty TERM=xterm timeout 10 script -qec "'$kfedit' '$work/none.fnt'" \
+  /dev/null </dev/null 2>&1 || true)
+if [[ $answer == *"KF_GRAPHICS=kitty is not"* ]]; then
   echo "KF_GRAPHICS=kitty is not known to this build: the programs' pictures are not checked"
   exit $failed
 fi
@@ -164,11 +164,22 @@ else
   failed=1
 fi
 stop
-kitty_run env KF_ADAPTER="$KF_ADAPTER" KF_GRAPHICS=kitty "$kfdraw" "$work/rom.fnt" ||
+kitty_run sh -c "KF_ADAPTER='$KF_ADAPTER' KF_GRAPHICS=kitty '$kfdraw' '$work/rom.fnt'; sleep 60" ||
   skip "kitty does not start here"
 keys "${toggles[@]}"
 shot "$work/shot.png"
 "$kfscreen" png "$work/card.png"
 check "kfdraw after 12 toggles in kitty" "$work/shot.png" "$work/card.png" scale 1 "$left" "$top"
+keys q y
+sleep 1
+shot "$work/after.png"
+# The card's blue filled the picture: none of it may stay once kfdraw has ended.
+if [ "$(pngtopnm "$work/after.png" | python3 -c \
+  'import sys; d = sys.stdin.buffer.read(); print(d.count(bytes((0, 0, 170))))')" -lt 100 ]; then
+  echo "ok: nothing of the picture left after kfdraw ended"
+else
+  echo "FAILED: the picture stayed after kfdraw ended"
+  failed=1
+fi
 stop
 exit $failed
