@@ -39,6 +39,15 @@ constexpr std::array<std::int32_t, kGlyphCount> NoSourceEncodings() {
   return none;
 }
 
+// What one glyph stands for: the Unicode characters a source gives it (a PSF table's entries,
+// a BDF or PCF encoding in a Unicode registry, yaff's u+ labels), the first its main one, and
+// the character sequences a PSF table gives it. Empty where the source says nothing.
+struct GlyphUnicode {
+  std::vector<char32_t> points;
+  std::vector<std::u32string> sequences;
+  bool operator==(const GlyphUnicode&) const = default;
+};
+
 struct Font {
   int glyphCount = kGlyphCount;  // 256 or 512
   int height = kBytesPerGlyph;   // rows per glyph, 1-32
@@ -60,6 +69,10 @@ struct Font {
   int ascent = 12;  // rows above the baseline (FONT_ASCENT); writers take 3/4 of the rows when
                     // it lies outside them
   std::vector<int> blankCodes;
+
+  // glyphCount entries, or none at all where the source says nothing of any glyph (a raw file,
+  // a PNG sheet): writers then label the glyphs in code page 437's order.
+  std::vector<GlyphUnicode> unicode;
 
   // The glyph rows as read, so a save can tell which glyphs were edited.
   std::vector<std::uint8_t> rowsAsRead;
