@@ -122,7 +122,7 @@ void AppendHeader(std::ostringstream& text, const Font& font) {
        << kResolution << '-' << kResolution << "-C-" << kGlyphWidth * 10 << "-ISO10646-1\n"
        << "SIZE " << h << ' ' << kResolution << ' ' << kResolution << '\n'
        << "FONTBOUNDINGBOX " << kGlyphWidth << ' ' << h << " 0 " << -descent << '\n'
-       << "STARTPROPERTIES 19\n"
+       << "STARTPROPERTIES 18\n"
        << "FOUNDRY \"kfont\"\nFAMILY_NAME \"kfconvert\"\nWEIGHT_NAME \"Medium\"\n"
        << "SLANT \"R\"\nSETWIDTH_NAME \"Normal\"\nADD_STYLE_NAME \"\"\n"
        << "PIXEL_SIZE " << h << "\nPOINT_SIZE " << h * kPixelsPerPoint72 << '\n'
@@ -130,7 +130,8 @@ void AppendHeader(std::ostringstream& text, const Font& font) {
        << "SPACING \"C\"\nAVERAGE_WIDTH " << kGlyphWidth * 10 << '\n'
        << "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"
        << "FONT_ASCENT " << AscentOf(font) << "\nFONT_DESCENT " << descent << '\n'
-       << "DEFAULT_CHAR 32\nCOPYRIGHT \"\"\nFONT_TYPE \"Bitmap\"\n"
+       // No COPYRIGHT: we cannot know it, and an empty one crashes fonttosfnt.
+       << "DEFAULT_CHAR 32\nFONT_TYPE \"Bitmap\"\n"
        << "ENDPROPERTIES\n";
 }
 
