@@ -6,7 +6,7 @@
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -86,16 +86,32 @@ std::string XmlEscaped(const std::string& text) {
   return escaped;
 }
 
-std::vector<std::uint8_t> BitmapRule(const std::string& folder) {
-  const std::string text =
+// The bitmap-only fonts of our folder.
+std::vector<std::string> BitmapFontsIn(const std::string& folder) {
+  std::vector<std::string> paths;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error))
+    if (entry.path().extension() == kBitmapExtension) paths.push_back(entry.path().string());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// The system's rule is a pattern (not scalable), which a file-name glob does not outweigh, so
+// each of our bitmap fonts is accepted by its file.
+std::vector<std::uint8_t> BitmapRule(const std::vector<std::string>& paths) {
+  std::string text =
       "<?xml version=\"1.0\"?>\n"
       "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-      "<!-- Written by kfconvert --install: takes the bitmap fonts it installed, which the\n"
-      "     system's rules turn away. kfconvert --uninstall removes it with the last one. -->\n"
+      // No double hyphen in an XML comment, so no option names.
+      "<!-- Written by kfconvert for the bitmap fonts it installed, which the system's rules\n"
+      "     turn away; it rewrites this file with each of them and removes it with the last. -->\n"
       "<fontconfig>\n"
       "  <selectfont>\n"
-      "    <acceptfont>\n"
-      "      <glob>" + XmlEscaped(folder) + "/*</glob>\n"
+      "    <acceptfont>\n";
+  for (const std::string& path : paths)
+    text += "      <pattern><patelt name=\"file\"><string>" + XmlEscaped(path) +
+            "</string></patelt></pattern>\n";
+  text +=
       "    </acceptfont>\n"
       "  </selectfont>\n"
       "</fontconfig>\n";
@@ -125,18 +141,13 @@ std::string AcceptBitmapFonts(const std::vector<InstallFile>& files,
   const std::string rule = BitmapRulePath();
   if (std::string error = MakeFolders(fs::path(rule).parent_path().string()); !error.empty())
     return error;
-  if (std::string error = Save(rule, BitmapRule(UserFontFolder())); !error.empty()) return error;
+  if (std::string error = Save(rule, BitmapRule(BitmapFontsIn(UserFontFolder())));
+      !error.empty())
+    return error;
   notes.push_back("the system turns bitmap-only fonts away; " + rule + " takes ours");
   if (!FontconfigLists(rejected))
     notes.push_back("fontconfig still does not list " + rejected);
   return {};
-}
-
-bool AnyBitmapFontLeft(const std::string& folder) {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error))
-    if (entry.path().extension() == kBitmapExtension) return true;
-  return false;
 }
 
 }  // namespace
@@ -192,8 +203,11 @@ std::string UninstallFonts(const std::string& family, std::vector<std::string>& 
   }
   if (!removed) return "no font of the family \"" + family + "\" is installed in " + folder;
   std::error_code ignored;
-  if (!AnyBitmapFontLeft(folder) && fs::remove(BitmapRulePath(), ignored))
+  const std::vector<std::string> left = BitmapFontsIn(folder);
+  if (left.empty() && fs::remove(BitmapRulePath(), ignored))
     notes.push_back("removed " + BitmapRulePath());
+  else if (!left.empty() && fs::exists(BitmapRulePath(), ignored))
+    if (std::string error = Save(BitmapRulePath(), BitmapRule(left)); !error.empty()) return error;
   if (fs::is_empty(folder, ignored)) fs::remove(folder, ignored);
   return RefreshFontCache();
 }
