@@ -128,7 +128,8 @@ std::vector<Contour> TraceOutlines(const PixelGrid& grid) {
   // the first loop through it is the outer one and every later loop of the shape a hole.
   std::vector<std::vector<int>> pixelsOfShape(static_cast<std::size_t>(shapes));
   for (std::size_t at = 0; at < label.size(); ++at)
-    if (label[at] >= 0) pixelsOfShape[static_cast<std::size_t>(label[at])].push_back(static_cast<int>(at));
+    if (label[at] >= 0)
+      pixelsOfShape[static_cast<std::size_t>(label[at])].push_back(static_cast<int>(at));
   for (const std::vector<int>& pixels : pixelsOfShape) {
     for (const int at : pixels) {
       EdgeSet::ForPaperSides(grid, at % grid.width, at / grid.width, [&](GridPoint p, int d) {

@@ -170,7 +170,8 @@ struct Layout {
 
 // The missing-character glyph: a hollow box inside the cell.
 PixelGrid NotdefCell(int width, int height) {
-  PixelGrid cell{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height)};
+  PixelGrid cell{width, height,
+                 std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height)};
   const int left = 1;
   const int right = std::min(width, kGlyphWidth) - 2;
   const int top = 1;
@@ -228,7 +229,8 @@ GlyphOutline OutlineOf(const Layout& layout, int glyph) {
   GlyphOutline outline;
   const InkBox& box = layout.ink[static_cast<std::size_t>(glyph)];
   if (box.empty) return outline;
-  const std::vector<Contour> contours = TraceOutlines(layout.cells[static_cast<std::size_t>(glyph)]);
+  const std::vector<Contour> contours =
+      TraceOutlines(layout.cells[static_cast<std::size_t>(glyph)]);
   Writer out;
   out.I16(static_cast<int>(contours.size()));
   out.I16(layout.X(box.left));
@@ -392,7 +394,8 @@ std::vector<std::uint8_t> CmapFormat4(const std::vector<CharMapping>& map, bool&
   fits = length <= 0xFFFF;
   if (!fits) return {};
   int exponent = 0;
-  const unsigned searchRange = 2u * static_cast<unsigned>(FloorPowerOfTwo(static_cast<int>(count), &exponent));
+  const unsigned searchRange =
+      2u * static_cast<unsigned>(FloorPowerOfTwo(static_cast<int>(count), &exponent));
   Writer out;
   out.U16(4);
   out.U16(static_cast<unsigned>(length));
@@ -444,8 +447,7 @@ FontError BuildCmap(const Layout& layout, std::vector<std::uint8_t>& table) {
   bool fits = true;
   const std::vector<std::uint8_t> bmp = CmapFormat4(layout.characters, fits);
   if (!fits) return Fail("it maps more separate runs of characters than a character map holds");
-  const bool beyondBmp =
-      !layout.characters.empty() && layout.characters.back().point > kLastBmp;
+  const bool beyondBmp = !layout.characters.empty() && layout.characters.back().point > kLastBmp;
   struct Encoding {
     std::uint16_t platform;
     std::uint16_t encoding;
@@ -458,8 +460,8 @@ FontError BuildCmap(const Layout& layout, std::vector<std::uint8_t>& table) {
                  {kPlatformUnicode, kUnicodeFull, true},
                  {kPlatformWindows, kWindowsBmp, false},
                  {kPlatformWindows, kWindowsFull, true}};
-  const std::vector<std::uint8_t> full = beyondBmp ? CmapFormat12(layout.characters)
-                                                   : std::vector<std::uint8_t>{};
+  const std::vector<std::uint8_t> full =
+      beyondBmp ? CmapFormat12(layout.characters) : std::vector<std::uint8_t>{};
   constexpr std::uint32_t kRecordBytes = 8;
   const std::uint32_t bmpAt = 4 + kRecordBytes * static_cast<std::uint32_t>(encodings.size());
   const std::uint32_t fullAt = bmpAt + static_cast<std::uint32_t>(bmp.size());
@@ -492,12 +494,8 @@ std::vector<std::uint8_t> BuildName(const Layout& layout) {
   const std::string& family = layout.options.family;
   const std::string version = "Version " + layout.options.version;
   const std::vector<std::pair<int, std::string>> names = {
-      {1, family},
-      {2, "Regular"},
-      {3, "kfont " + layout.options.version + ": " + family},
-      {4, family},
-      {5, version},
-      {6, PostScriptName(family)},
+      {1, family}, {2, "Regular"}, {3, "kfont " + layout.options.version + ": " + family},
+      {4, family}, {5, version},   {6, PostScriptName(family)},
   };
   struct Record {
     std::uint16_t platform, encoding, language, nameId;
@@ -513,8 +511,8 @@ std::vector<std::uint8_t> BuildName(const Layout& layout) {
       wide.push_back(0);
       wide.push_back(static_cast<std::uint8_t>(c));
     }
-    records.push_back({kPlatformWindows, kWindowsBmp, kWindowsEnglishUs,
-                       static_cast<std::uint16_t>(id), wide});
+    records.push_back(
+        {kPlatformWindows, kWindowsBmp, kWindowsEnglishUs, static_cast<std::uint16_t>(id), wide});
   }
   constexpr unsigned kNameHeaderBytes = 6;
   constexpr unsigned kNameRecordBytes = 12;
@@ -583,7 +581,7 @@ std::vector<std::uint8_t> BuildHead(const Layout& layout, int locaFormat) {
   out.I16(b.yMin);
   out.I16(b.xMax);
   out.I16(b.yMax);
-  out.U16(0);  // macStyle
+  out.U16(0);                                     // macStyle
   out.U16(static_cast<unsigned>(layout.height));  // smallest readable size: the font's own
   out.I16(kDirectionMixedWithNeutrals);
   out.I16(locaFormat);
@@ -641,9 +639,9 @@ std::vector<std::uint8_t> BuildMaxp(const Layout& layout, const Outlines* outlin
   out.U16(static_cast<unsigned>(layout.Glyphs()));
   out.U16(static_cast<unsigned>(outlines->maxPoints));
   out.U16(static_cast<unsigned>(outlines->maxContours));
-  out.U16(0);  // composite points
-  out.U16(0);  // composite contours
-  out.U16(2);  // zones: the twilight zone and the glyph's
+  out.U16(0);                              // composite points
+  out.U16(0);                              // composite contours
+  out.U16(2);                              // zones: the twilight zone and the glyph's
   for (int i = 0; i < 8; ++i) out.U16(0);  // no instructions, storage or components
   return std::move(out.Bytes());
 }
@@ -666,8 +664,8 @@ std::array<std::uint32_t, 4> UnicodeRanges(const Layout& layout) {
     char32_t first, last;
   };
   static constexpr Range kRanges[] = {
-      {0, 0x0020, 0x007E},  {1, 0x00A0, 0x00FF},  {2, 0x0100, 0x017F},  {7, 0x0370, 0x03FF},
-      {9, 0x0400, 0x04FF},  {31, 0x2000, 0x206F}, {43, 0x2500, 0x257F}, {44, 0x2580, 0x259F},
+      {0, 0x0020, 0x007E},  {1, 0x00A0, 0x00FF},  {2, 0x0100, 0x017F},         {7, 0x0370, 0x03FF},
+      {9, 0x0400, 0x04FF},  {31, 0x2000, 0x206F}, {43, 0x2500, 0x257F},        {44, 0x2580, 0x259F},
       {45, 0x25A0, 0x25FF}, {46, 0x2600, 0x26FF}, {57, 0x10000, kLastUnicode},
   };
   std::array<std::uint32_t, 4> bits{};
@@ -700,7 +698,6 @@ int InkTopOf(const Layout& layout, char32_t point, int otherwise) {
 
 std::vector<std::uint8_t> BuildOs2(const Layout& layout) {
   constexpr unsigned kVersion = 4;
-  const int pixelX = layout.grid.unitsPerPixelX;
   const int pixelY = layout.grid.unitsPerPixelY;
   const int em = layout.grid.unitsPerEm;
   char32_t first = kLastBmp;
@@ -715,7 +712,7 @@ std::vector<std::uint8_t> BuildOs2(const Layout& layout) {
   out.I16(layout.Advance());
   out.U16(kWeightRegular);
   out.U16(kWidthMedium);
-  out.U16(0);  // installable: no embedding restrictions
+  out.U16(0);                    // installable: no embedding restrictions
   for (int i = 0; i < 2; ++i) {  // subscript, then superscript: half size
     out.I16(layout.Advance() / 2);
     out.I16(em / 2);
@@ -725,8 +722,8 @@ std::vector<std::uint8_t> BuildOs2(const Layout& layout) {
   out.I16(pixelY);  // strikeout: one pixel, at half the ascent
   out.I16(layout.AscentUnits() / 2 / pixelY * pixelY);
   out.I16(0);  // family class
-  const std::array<std::uint8_t, 10> panose = {kPanoseLatinText, 0, 0, kPanoseMonospaced, 0,
-                                               0,                0, 0, 0, 0};
+  const std::array<std::uint8_t, 10> panose = {
+      kPanoseLatinText, 0, 0, kPanoseMonospaced, 0, 0, 0, 0, 0, 0};
   for (const std::uint8_t p : panose) out.U8(p);
   for (const std::uint32_t bits : UnicodeRanges(layout)) out.U32(bits);
   out.Tag("KFNT");
@@ -741,17 +738,16 @@ std::vector<std::uint8_t> BuildOs2(const Layout& layout) {
   for (const std::uint32_t bits : CodePageRanges(layout)) out.U32(bits);
   out.I16(InkTopOf(layout, U'x', layout.AscentUnits() / 2));
   out.I16(InkTopOf(layout, U'H', layout.AscentUnits()));
-  out.U16(0);   // default character: .notdef
+  out.U16(0);  // default character: .notdef
   out.U16(' ');
-  out.U16(1);   // no context: no layout features
-  (void)pixelX;
+  out.U16(1);  // no context: no layout features
   return std::move(out.Bytes());
 }
 
 std::vector<std::uint8_t> BuildPost(const Layout& layout) {
   Writer out;
-  out.U32(0x00030000);  // no glyph names
-  out.U32(0);           // italic angle
+  out.U32(0x00030000);                   // no glyph names
+  out.U32(0);                            // italic angle
   out.I16(-layout.grid.unitsPerPixelY);  // underline: the pixel row under the baseline
   out.I16(layout.grid.unitsPerPixelY);
   out.U32(1);  // fixed pitch
@@ -773,7 +769,8 @@ std::vector<std::uint8_t> Assemble(std::vector<Table> tables) {
   constexpr std::uint32_t kDirectoryEntryBytes = 16;
   const unsigned count = static_cast<unsigned>(tables.size());
   int exponent = 0;
-  const unsigned searchRange = 16u * static_cast<unsigned>(FloorPowerOfTwo(static_cast<int>(count), &exponent));
+  const unsigned searchRange =
+      16u * static_cast<unsigned>(FloorPowerOfTwo(static_cast<int>(count), &exponent));
   Writer out;
   out.U32(kSfntVersionTrueType);
   out.U16(count);
@@ -862,9 +859,8 @@ PixelGrid SfntCell(const Font& font, int glyph, bool nineDots) {
 }
 
 std::vector<CharMapping> CharacterMap(const Font& font, bool* cp437) {
-  const bool saysNothing =
-      std::all_of(font.unicode.begin(), font.unicode.end(),
-                  [](const GlyphUnicode& u) { return u.points.empty(); });
+  const bool saysNothing = std::all_of(font.unicode.begin(), font.unicode.end(),
+                                       [](const GlyphUnicode& u) { return u.points.empty(); });
   if (cp437 != nullptr) *cp437 = saysNothing;
   std::map<char32_t, std::uint16_t> byPoint;  // the first glyph that claims a point keeps it
   for (int g = 0; g < font.glyphCount; ++g) {
@@ -901,7 +897,8 @@ FontError EncodeSfnt(const Font& font, const SfntOptions& options, std::vector<s
   layout.descent = font.height - layout.ascent;
   layout.grid = GridFor(font.height, options.aspect43);
   layout.cells.push_back(NotdefCell(layout.cellWidth, layout.height));
-  for (int g = 0; g < font.glyphCount; ++g) layout.cells.push_back(SfntCell(font, g, options.nineDots));
+  for (int g = 0; g < font.glyphCount; ++g)
+    layout.cells.push_back(SfntCell(font, g, options.nineDots));
   for (const PixelGrid& cell : layout.cells) layout.ink.push_back(InkOf(cell));
   layout.characters = CharacterMap(font, cp437);
 

@@ -44,8 +44,8 @@ bool HaveProgram(const std::string& name) {
     }                                                                             \
   } while (false)
 
-#define REQUIRE_LAT15()                                                                   \
-  do {                                                                                    \
+#define REQUIRE_LAT15()                                                                           \
+  do {                                                                                            \
     if (!fs::exists(kLat15)) GTEST_SKIP() << kLat15 << " is not installed (console-setup-linux)"; \
   } while (false)
 
@@ -134,9 +134,11 @@ TEST(FcQuery, SeesAMonospacedBitmapOtbAndAnOutlineTtf) {
   } cases[] = {
       {{input, dir.File("k.otb")}, "k.otb", "k|100|16|False|False\n"},
       {{input, dir.File("k.ttf")}, "k.ttf", "k|100||True|True\n"},
-      {{"--dots", "9", "--family", "K Nine", input, dir.File("n.ttf")}, "n.ttf",
+      {{"--dots", "9", "--family", "K Nine", input, dir.File("n.ttf")},
+       "n.ttf",
        "K Nine|100||True|True\n"},
-      {{"--dots", "9", "--family", "K Nine", input, dir.File("n.otb")}, "n.otb",
+      {{"--dots", "9", "--family", "K Nine", input, dir.File("n.otb")},
+       "n.otb",
        "K Nine|100|16|False|False\n"},
   };
   for (const auto& c : cases) {
@@ -269,12 +271,13 @@ TEST(FcMatch, FindsTheInstalledFamilyAndLosesItAfterUninstall) {
   const char* program = std::getenv("KF_KFCONVERT");
   if (program == nullptr) GTEST_SKIP() << "KF_KFCONVERT names the kfconvert binary under ctest";
   TempDir home;
-  const std::string env = "env HOME=" + Quoted(home.String()) + " XDG_DATA_HOME=" +
-                          Quoted(home.File("data")) + " XDG_CONFIG_HOME=" +
-                          Quoted(home.File("config")) + " XDG_CACHE_HOME=" +
-                          Quoted(home.File("cache")) + " ";
+  const std::string env = "env HOME=" + Quoted(home.String()) +
+                          " XDG_DATA_HOME=" + Quoted(home.File("data")) +
+                          " XDG_CONFIG_HOME=" + Quoted(home.File("config")) +
+                          " XDG_CACHE_HOME=" + Quoted(home.File("cache")) + " ";
   const std::string folder = home.File("data") + "/fonts/kfont";
-  const std::string rule = home.File("config") + "/fontconfig/conf.d/60-kfont-accept-bitmap-fonts.conf";
+  const std::string rule =
+      home.File("config") + "/fontconfig/conf.d/60-kfont-accept-bitmap-fonts.conf";
   const Captured install = Capture(env + program + " --install --otb --family 'Kf Test' " + kLat15);
   ASSERT_EQ(install.status, 0) << install.out;
   EXPECT_TRUE(fs::exists(folder + "/Kf Test.ttf"));

@@ -99,8 +99,7 @@ TEST(OutlineTrace, ShapesHolesAndCorners) {
     EXPECT_EQ(areas, c.areas);
     ExpectTracesExactly(c.grid);
   }
-  EXPECT_EQ(TraceOutlines(Grid({"####"})).front(),
-            (Contour{{4, 1}, {4, 0}, {0, 0}, {0, 1}}));
+  EXPECT_EQ(TraceOutlines(Grid({"####"})).front(), (Contour{{4, 1}, {4, 0}, {0, 0}, {0, 1}}));
 }
 
 TEST(OutlineTrace, RandomGlyphsCoverExactlyTheirInk) {

@@ -78,10 +78,14 @@ bool FontconfigLists(const std::string& path) {
 std::string XmlEscaped(const std::string& text) {
   std::string escaped;
   for (const char c : text) {
-    if (c == '&') escaped += "&amp;";
-    else if (c == '<') escaped += "&lt;";
-    else if (c == '>') escaped += "&gt;";
-    else escaped += c;
+    if (c == '&')
+      escaped += "&amp;";
+    else if (c == '<')
+      escaped += "&lt;";
+    else if (c == '>')
+      escaped += "&gt;";
+    else
+      escaped += c;
   }
   return escaped;
 }
@@ -141,12 +145,10 @@ std::string AcceptBitmapFonts(const std::vector<InstallFile>& files,
   const std::string rule = BitmapRulePath();
   if (std::string error = MakeFolders(fs::path(rule).parent_path().string()); !error.empty())
     return error;
-  if (std::string error = Save(rule, BitmapRule(BitmapFontsIn(UserFontFolder())));
-      !error.empty())
+  if (std::string error = Save(rule, BitmapRule(BitmapFontsIn(UserFontFolder()))); !error.empty())
     return error;
   notes.push_back("the system turns bitmap-only fonts away; " + rule + " takes ours");
-  if (!FontconfigLists(rejected))
-    notes.push_back("fontconfig still does not list " + rejected);
+  if (!FontconfigLists(rejected)) notes.push_back("fontconfig still does not list " + rejected);
   return {};
 }
 

@@ -76,7 +76,8 @@ bool ParseValue(const std::string& option, const std::string& value, SfntCommand
       return UsageError(err, "unknown format \"" + value + "\"");
     command.from = format;
   } else if (option == "--to") {
-    if (value != "otb" && value != "ttf") return UsageError(err, "unknown format \"" + value + "\"");
+    if (value != "otb" && value != "ttf")
+      return UsageError(err, "unknown format \"" + value + "\"");
     command.to = value == "otb" ? SfntKind::kBitmapOnly : SfntKind::kOutlines;
   } else if (option == "--dots") {
     if (value != "8" && value != "9") return UsageError(err, "--dots takes 8 or 9");
