@@ -8,19 +8,16 @@
 # Usage: kfconvert_output_test.sh KFCONVERT
 set -euo pipefail
 kfconvert=$(realpath "$1")
-if [ "$(id -u)" -ne 0 ] || ! command -v strace >/dev/null; then
-  echo "SKIP: needs root and strace"
-  exit 77
-fi
+source "$(dirname "$0")/../support/e2e_prologue.sh"
+need_root "to act for other users"
+need_commands strace
 other_user=54321
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 fail() {
   echo "FAIL: $*"
   exit 1
 }
 cd "$work"
-python3 -c "import sys; sys.stdout.buffer.write(bytes(b for i in range(256) for b in [i]*16))" >in.fnt
+write_code_font in.fnt
 
 # 1. The planted link, to a private file of root's.
 mkdir -m 0700 private shared && chmod 1777 shared
