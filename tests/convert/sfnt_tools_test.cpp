@@ -293,12 +293,24 @@ TEST(FcMatch, FindsTheInstalledFamilyAndLosesItAfterUninstall) {
   EXPECT_NE(list.out.find(folder + "/Kf Test.otb|False"), std::string::npos) << list.out;
   EXPECT_NE(list.out.find(folder + "/Kf Test.ttf|True"), std::string::npos) << list.out;
 
+  // A second family's OTB joins the rule, which stays until the last OTB goes.
+  const Captured second =
+      Capture(env + program + " --install --otb --dots 9 --family 'Kf Two' " + kLat15);
+  ASSERT_EQ(second.status, 0) << second.out;
   const Captured remove = Capture(env + program + " --uninstall 'Kf Test'");
   ASSERT_EQ(remove.status, 0) << remove.out;
+  EXPECT_NE(Capture(env + "fc-list -f '%{file}\\n' 'Kf Two'").out.find("Kf Two.otb"),
+            std::string::npos);
+  EXPECT_EQ(Capture(env + "fc-list 'Kf Test'").out, "");
+  ASSERT_EQ(Capture(env + program + " --uninstall 'Kf Two'").status, 0);
   EXPECT_FALSE(fs::exists(rule));
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_EQ(Capture(env + "fc-list 'Kf Test'").out, "");
   const Captured again = Capture(env + program + " --uninstall 'Kf Test'");
+  const Captured homeless =
+      Capture("env -u HOME -u XDG_DATA_HOME " + std::string(program) + " --install " + kLat15);
+  EXPECT_EQ(homeless.status, 1);
+  EXPECT_NE(homeless.out.find("nor HOME"), std::string::npos) << homeless.out;
   EXPECT_EQ(again.status, 1);
   EXPECT_NE(again.out.find("no font of the family \"Kf Test\" is installed"), std::string::npos)
       << again.out;

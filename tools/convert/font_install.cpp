@@ -25,13 +25,17 @@ constexpr const char* kFolderName = "kfont";
 constexpr const char* kRuleName = "60-kfont-accept-bitmap-fonts.conf";
 constexpr const char* kBitmapExtension = ".otb";
 
-// An XDG base folder: the variable when it holds an absolute path, else HOME/`fallback`.
+// An XDG base folder: the variable when it holds an absolute path, else HOME/`fallback`;
+// empty when neither is there.
 std::string XdgFolder(const char* variable, const char* fallback) {
   const char* value = std::getenv(variable);
   if (value != nullptr && value[0] == '/') return value;
   const char* home = std::getenv("HOME");
-  return std::string(home != nullptr ? home : "") + "/" + fallback;
+  if (home == nullptr || home[0] != '/') return {};
+  return std::string(home) + "/" + fallback;
 }
+
+constexpr const char* kNoHome = "neither XDG_DATA_HOME nor HOME names a folder to install into";
 
 struct ConfigDeleter {
   void operator()(FcConfig* config) const { FcConfigDestroy(config); }
@@ -155,11 +159,13 @@ std::string AcceptBitmapFonts(const std::vector<InstallFile>& files,
 }  // namespace
 
 std::string UserFontFolder() {
-  return XdgFolder("XDG_DATA_HOME", ".local/share") + "/fonts/" + kFolderName;
+  const std::string data = XdgFolder("XDG_DATA_HOME", ".local/share");
+  return data.empty() ? data : data + "/fonts/" + kFolderName;
 }
 
 std::string BitmapRulePath() {
-  return XdgFolder("XDG_CONFIG_HOME", ".config") + "/fontconfig/conf.d/" + kRuleName;
+  const std::string config = XdgFolder("XDG_CONFIG_HOME", ".config");
+  return config.empty() ? config : config + "/fontconfig/conf.d/" + kRuleName;
 }
 
 std::string InstalledFontPath(const std::string& family, const char* extension) {
@@ -179,6 +185,7 @@ std::string InstalledFontPath(const std::string& family, const char* extension) 
 
 std::string InstallFonts(const std::vector<InstallFile>& files,
                          const std::vector<std::string>& stale, std::vector<std::string>& notes) {
+  if (UserFontFolder().empty() || BitmapRulePath().empty()) return kNoHome;
   if (std::string error = MakeFolders(UserFontFolder()); !error.empty()) return error;
   for (const InstallFile& file : files)
     if (std::string error = Save(file.path, file.bytes); !error.empty()) return error;
@@ -192,6 +199,7 @@ std::string InstallFonts(const std::vector<InstallFile>& files,
 
 std::string UninstallFonts(const std::string& family, std::vector<std::string>& notes) {
   const std::string folder = UserFontFolder();
+  if (folder.empty() || BitmapRulePath().empty()) return kNoHome;
   bool removed = false;
   for (const char* extension : {".ttf", kBitmapExtension}) {
     const std::string path = InstalledFontPath(family, extension);
