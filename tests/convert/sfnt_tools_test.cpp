@@ -252,8 +252,10 @@ TEST(Fonttosfnt, ReadsOurBdfAndItsOtbDrawsAsOurs) {
   REQUIRE_PROGRAM("fonttosfnt");
   REQUIRE_LAT15();
   TempDir dir;
-  ASSERT_EQ(RunConvert({kLat15, dir.File("f.bdf")}).status, 0);
-  ASSERT_EQ(RunConvert({kLat15, dir.File("ours.otb")}).status, 0);
+  // Through a raw file, which has no Unicode table, so that both take code page 437's.
+  ASSERT_EQ(RunConvert({kLat15, dir.File("f.fnt")}).status, 0);
+  ASSERT_EQ(RunConvert({dir.File("f.fnt"), dir.File("f.bdf")}).status, 0);
+  ASSERT_EQ(RunConvert({dir.File("f.fnt"), dir.File("ours.otb")}).status, 0);
   const Captured made =
       Capture("fonttosfnt -o " + dir.File("theirs.otb") + " " + dir.File("f.bdf"));
   ASSERT_EQ(made.status, 0) << made.out;

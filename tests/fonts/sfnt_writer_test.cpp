@@ -3,6 +3,8 @@
 // twice it) must be the source glyph pixel for pixel.
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -340,6 +342,15 @@ TEST(SfntWriter, FacePropertiesAndRefusals) {
   std::vector<std::uint8_t> bytes = Encoded(font, SfntKind::kOutlines);
   FaceHandle face = freetype.Open(bytes);
   EXPECT_STREQ(face->family_name, "Test Font");
+  std::string version;  // the Windows name record, in UTF-16BE
+  for (FT_UInt i = 0; i < FT_Get_Sfnt_Name_Count(face.get()); ++i) {
+    FT_SfntName name;
+    if (FT_Get_Sfnt_Name(face.get(), i, &name) != 0 || name.name_id != TT_NAME_ID_VERSION_STRING ||
+        name.platform_id != TT_PLATFORM_MICROSOFT)
+      continue;
+    for (FT_UInt k = 1; k < name.string_len; k += 2) version += static_cast<char>(name.string[k]);
+  }
+  EXPECT_EQ(version, "Version 1.2.3");
   EXPECT_TRUE(FT_IS_FIXED_WIDTH(face.get()));
   EXPECT_TRUE(FT_IS_SCALABLE(face.get()));
   EXPECT_EQ(face->units_per_EM % font.height, 0);

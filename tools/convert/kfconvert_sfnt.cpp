@@ -1,6 +1,7 @@
 #include "tools/convert/kfconvert_sfnt.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <optional>
