@@ -74,6 +74,9 @@ TEST(KeyParser, DecodesTheKeysOfTheCommonTerminals) {
       {"UTF-8 as its code page 437 code",
        "\xc3\xa9\xe2\x96\x91",
        {KeyEvent::Char(130, 0), KeyEvent::Char(176, 0)}},
+      {"xterm's 8-bit Alt-D is the typed character it cannot be told from",
+       "\xc3\xa4",
+       {KeyEvent::Char(0x84, 0)}},
       {"a character code page 437 lacks is dropped",
        "\xe2\x82\xac"
        "a",
