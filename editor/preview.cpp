@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "editor/editor.h"
-#include "editor/exit_cleanup.h"
+#include "platform/files/exit_cleanup.h"
 #include "video/video_services.h"
 
 namespace kf {

@@ -242,22 +242,22 @@ bool TerminalDisplay::AppendSixel(const std::vector<bool>& lines) {
   const bool whole = std::find(lines.begin(), lines.end(), false) == lines.end();
   if (whole && lastRowTop < canvas_.height) {
     out_ += CursorTo(cells_.rows - 2, 0);
-    out_ += kSixelDisplayModeOff;
+    out_ += displayModeOff_;
     if (!AppendSixelLines(Cut(canvas_, 0, lastRowTop, canvas_.width, canvas_.height - lastRowTop),
                           std::vector<bool>(lines.size(), true), out_, error))
       return false;
     out_ += kScrollDownOneRow;
     out_ += kCursorHome;
-    out_ += kSixelDisplayModeOn;
+    out_ += displayModeOn_;
     if (!AppendSixelLines(Cut(canvas_, 0, 0, canvas_.width, lastRowTop), lines, out_, error))
       return false;
-    out_ += kSixelDisplayModeOff;
+    out_ += displayModeOff_;
     return true;
   }
   out_ += kCursorHome;
-  out_ += kSixelDisplayModeOn;
+  out_ += displayModeOn_;
   if (!AppendSixelLines(canvas_, lines, out_, error)) return false;
-  out_ += kSixelDisplayModeOff;
+  out_ += displayModeOff_;
   return true;
 }
 

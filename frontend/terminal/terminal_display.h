@@ -50,6 +50,11 @@ class TerminalDisplay {
   bool UsesKitty() const { return protocol_ == Protocol::kKitty; }
   // The picture's scale from now on, as ParsePictureScale gives it.
   void SetPictureScale(int scale);
+  // What sets and resets sixel display mode on this terminal, where it reads it otherwise.
+  void SetSixelDisplayMode(std::string_view on, std::string_view off) {
+    displayModeOn_ = on;
+    displayModeOff_ = off;
+  }
 
   // Sends what changed on the card since the last time.
   void Refresh();
@@ -90,6 +95,7 @@ class TerminalDisplay {
   Protocol protocol_ = Protocol::kNone;
   int cellWidth_ = 0, cellHeight_ = 0;  // as the terminal answered
   int forcedScale_ = 0;
+  std::string_view displayModeOn_ = kSixelDisplayModeOn, displayModeOff_ = kSixelDisplayModeOff;
   Frame frame_;
   std::unique_ptr<AdapterState> snapshot_;  // the card as the picture is drawn from it
 

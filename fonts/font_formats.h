@@ -1,0 +1,134 @@
+// Fonts in the formats people already have (raw font files, PSF, BDF, PCF, PNG sheets, yaff),
+// read into one model and written back out.
+//
+// A `Font` holds 256 or 512 glyphs, 8 pixels wide, at the height the source has (1-32 rows
+// are read; kfont's cell is 16, so callers refuse taller ones with `CheckFitsCell`). Rows are
+// one byte each, bit 7 the leftmost pixel. Besides the glyphs it keeps what a save in the
+// source format needs to leave untouched: a PSF's header and Unicode table byte for byte, a
+// BDF's whole text. `EncodeLikeSource` writes a font back that way; `EncodeFont` writes a new
+// file of a format in kfont's own layout.
+//
+// Every decoder bounds-checks and allocates no more than the input justifies. Failures come
+// back as a `FontError` whose text says what is wrong (without the file name; callers add it).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fonts/char_set.h"
+#include "platform/common/text_screen.h"
+
+namespace kf::fonts {
+
+using kf::kGlyphWidth;
+inline constexpr int kMaxReadRows = 32;
+inline constexpr int kDualGlyphs = 512;
+
+using kf::CharSet;
+
+enum class FontFormat { kRaw, kPsf, kPsf2, kBdf, kPcf, kPng, kYaff };
+
+// -1 for every code: where a font was not read from a source that had them.
+constexpr std::array<std::int32_t, kGlyphCount> NoSourceEncodings() {
+  std::array<std::int32_t, kGlyphCount> none{};
+  for (auto& encoding : none) encoding = -1;
+  return none;
+}
+
+// What one glyph stands for: the Unicode characters a source gives it (a PSF table's entries,
+// a BDF or PCF encoding in a Unicode registry, yaff's u+ labels), the first its main one, and
+// the character sequences a PSF table gives it. Empty where the source says nothing.
+struct GlyphUnicode {
+  std::vector<char32_t> points;
+  std::vector<std::u32string> sequences;
+  bool operator==(const GlyphUnicode&) const = default;
+};
+
+struct Font {
+  int glyphCount = kGlyphCount;  // 256 or 512
+  int height = kBytesPerGlyph;   // rows per glyph, 1-32
+  int width = kGlyphWidth;       // pixels per row as the source gives it, 1-8
+  // glyphCount * height bytes: row r of glyph g at g * height + r.
+  std::vector<std::uint8_t> rows;
+  FontFormat source = FontFormat::kRaw;
+
+  // PSF: the header and everything after the glyphs (the Unicode table), as read.
+  std::vector<std::uint8_t> psfHeader;
+  std::vector<std::uint8_t> psfTrailer;
+
+  // BDF, PCF, yaff: the whole text as read (BDF and yaff), the Unicode point or code each of
+  // the 256 codes was taken from (-1 where the font lacks it), and the codes left blank because
+  // the font lacks them or their glyph does not fit 8 pixels.
+  std::string sourceText;
+  std::array<std::int32_t, kGlyphCount> sourceEncoding = NoSourceEncodings();
+  bool unicodeEncoded = true;  // the source's encodings are Unicode points, not codes
+  int ascent = 12;  // rows above the baseline (FONT_ASCENT); writers take 3/4 of the rows when
+                    // it lies outside them
+  std::vector<int> blankCodes;
+
+  // glyphCount entries, or none at all where the source says nothing of any glyph (a raw file,
+  // a PNG sheet): writers then label the glyphs in code page 437's order.
+  std::vector<GlyphUnicode> unicode;
+
+  // The glyph rows as read, so a save can tell which glyphs were edited.
+  std::vector<std::uint8_t> rowsAsRead;
+
+  std::uint8_t* Glyph(int g) { return rows.data() + static_cast<std::size_t>(g) * height; }
+  const std::uint8_t* Glyph(int g) const {
+    return rows.data() + static_cast<std::size_t>(g) * height;
+  }
+};
+
+struct FontError {
+  bool failed = false;
+  std::string what;  // e.g. "PSF2 header claims 2147483648 glyphs, more than the file holds"
+  explicit operator bool() const { return failed; }
+};
+
+// The format a file name's ending selects (".psf", ".psfu", ".psf.gz", ".bdf", ".pcf.gz",
+// ".png", ".yaff"; anything else is raw). `*gzip` is set for a name ending in ".gz".
+FontFormat FormatForName(const std::string& name, bool* gzip = nullptr);
+// "raw", "psf", "psf2", "bdf", "pcf", "png", "yaff"; false for any other word.
+bool ParseFormatName(const std::string& word, FontFormat& format);
+const char* FormatName(FontFormat format);
+
+// Decodes a whole file's bytes (already un-gzipped) as `format`.
+FontError DecodeFont(std::span<const std::uint8_t> bytes, FontFormat format, Font& font);
+// Reads `path` (un-gzipping a gzip stream, whatever its name) and decodes it.
+FontError ReadFontFile(const std::string& path, FontFormat format, Font& font);
+
+// The larger files and gzip streams are refused: no font comes near.
+inline constexpr std::size_t kMaxFontFileBytes = std::size_t{64} << 20;
+// The whole of `path`; `*missing` is set when there is no such file.
+FontError ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes,
+                        bool* missing = nullptr);
+
+// gzip through zlib. `header`, when given, takes the member's header as read; Gzip writes a
+// non-empty `header` in place of zlib's own, so a file saved again keeps its name and time.
+bool IsGzip(std::span<const std::uint8_t> bytes);
+FontError Gunzip(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out,
+                 std::vector<std::uint8_t>* header = nullptr);
+FontError Gzip(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out,
+               std::span<const std::uint8_t> header = {});
+
+// Refuses a font kfont's 8 x 16 cell cannot hold, with a message that says so.
+FontError CheckFitsCell(const Font& font);
+// Glyphs 256 * half ... of `font`, centred in the 16-row cell ((16 - h) / 2 blank rows above).
+CharSet ToCharSet(const Font& font, int half = 0);
+// A 256-glyph, 16-row font holding `set`.
+Font FromCharSet(const CharSet& set);
+// A 512-glyph, 16-row font: `lower` as glyphs 0-255, `upper` as 256-511.
+Font DualFont(const CharSet& lower, const CharSet& upper);
+
+// A new file of `format` in kfont's layout: PSF1 and PSF2 with a code page 437 Unicode table
+// on glyphs 0-255, BDF with each code at its Unicode point, and so on. PCF is read only.
+FontError EncodeFont(const Font& font, FontFormat format, std::vector<std::uint8_t>& out);
+// The font in its source format with everything but the glyphs kept as read: a PSF's header
+// and table byte for byte, a BDF's properties and other characters verbatim.
+FontError EncodeLikeSource(const Font& font, std::vector<std::uint8_t>& out);
+
+}  // namespace kf::fonts
