@@ -150,19 +150,19 @@ bool TerminalDisplay::PictureWanted(TerminalSize size) {
 // The terminal's answer to the cell-size query; else the text area's pixels that the terminal
 // gives with its size (xterm does, though it answers no query by default) over its cells;
 // else the card's own cell, left as it is.
-void TerminalDisplay::CellPixels(TerminalSize size, int& width, int& height) const {
+bool TerminalDisplay::CellPixels(TerminalSize size, int& width, int& height) const {
   if (cellWidth_ > 0 && cellHeight_ > 0) {
     width = cellWidth_;
     height = cellHeight_;
-    return;
+    return true;
   }
-  if (size.rows <= 0 || size.cols <= 0) return;
+  if (size.rows <= 0 || size.cols <= 0) return false;
   const int fromWidth = size.pixelWidth / size.cols, fromHeight = size.pixelHeight / size.rows;
-  if (fromWidth >= 1 && fromWidth <= kMaxCellWidth && fromHeight >= 1 &&
-      fromHeight <= kMaxCellHeight) {
-    width = fromWidth;
-    height = fromHeight;
-  }
+  if (fromWidth < 1 || fromWidth > kMaxCellWidth || fromHeight < 1 || fromHeight > kMaxCellHeight)
+    return false;
+  width = fromWidth;
+  height = fromHeight;
+  return true;
 }
 
 bool TerminalDisplay::SendPicture(TerminalSize size) {
@@ -179,7 +179,7 @@ bool TerminalDisplay::SendPicture(TerminalSize size) {
   }
   TerminalCells& cells = cells_;
   cells = {geometry.cellWidth, geometry.cellHeight, size.cols, size.rows};
-  CellPixels(size, cells.cellWidth, cells.cellHeight);
+  cellsKnown_ = CellPixels(size, cells.cellWidth, cells.cellHeight);
   const PictureLayout layout = LayOutPicture(frame_, geometry, rows, cells, forcedScale_);
   ComposePicture(frame_, geometry, rows, cells, layout, canvas_);
   if (canvas_.width < 1 || canvas_.height < 1) return false;
@@ -318,7 +318,8 @@ bool TerminalDisplay::AppendKittyChanges() {
   long area = 0;
   for (const CellRect& rect : rects)
     area += static_cast<long>(rect.rows) * cells_.cellHeight * rect.cols * cells_.cellWidth;
-  if (area * 2 > static_cast<long>(canvas_.width) * canvas_.height ||
+  // Parts go to cells: on cells of a size only guessed they could land beside their place.
+  if (!cellsKnown_ || area * 2 > static_cast<long>(canvas_.width) * canvas_.height ||
       kittyParts_.size() + rects.size() > kMaxKittyParts)
     return AppendWhole(false);
   const std::vector<KittyPart> before = kittyParts_;

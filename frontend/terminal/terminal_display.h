@@ -72,7 +72,8 @@ class TerminalDisplay {
 
   void Use(Protocol protocol, int cellWidth, int cellHeight);
   bool PictureWanted(TerminalSize size);
-  void CellPixels(TerminalSize size, int& width, int& height) const;
+  // False where the terminal told nothing and the card's own cell is left.
+  bool CellPixels(TerminalSize size, int& width, int& height) const;
   bool SendPicture(TerminalSize size);
   bool AppendWhole(bool clear);
   bool AppendSixel(const std::vector<bool>& lines);
@@ -108,6 +109,7 @@ class TerminalDisplay {
   Frame shown_;
   Frame canvas_;         // the picture being sent
   TerminalCells cells_;  // and the terminal's cells it is sent to
+  bool cellsKnown_ = false;
   // The kitty parts over the whole picture, and what the whole picture cost.
   std::vector<KittyPart> kittyParts_;
   std::uint32_t nextKittyId_ = kKittyPictureId + 1;

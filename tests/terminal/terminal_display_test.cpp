@@ -198,9 +198,9 @@ struct PictureShown : Shown {
       terminal = PictureTerminal(rows, cols, 9, 16, dir.String());
     }
     if (p == Protocol::kSixel)
-      display.UseSixel(0, 0);
+      display.UseSixel(9, 16);
     else
-      display.UseKitty(0, 0);
+      display.UseKitty(9, 16);  // kitty's parts go to cells: of a size the terminal told
     for (int row = 0; row < 25; ++row)
       for (int col = 0; col < 80; col += 3)
         sm.adapter().PutCell(row, col, static_cast<std::uint8_t>('A' + (row + col) % 26),
