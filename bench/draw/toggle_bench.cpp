@@ -1,7 +1,7 @@
 // Bytes sent to the terminal and time for one pixel toggle (Space), kfdraw beside kfedit, each
-// on its own 80x25 pseudo-terminal: the time from the key written to the last byte of the
-// answer, and that answer's size. Prints figures; passes or fails nothing.
-// Usage: toggle_bench KFDRAW KFEDIT FONTFILE TOGGLES
+// on its own 80x25 pseudo-terminal of 9x16-pixel cells: the time from the key written to the last
+// byte of the answer, and that answer's size. Prints figures; passes or fails nothing. Usage:
+// toggle_bench KFDRAW KFEDIT FONTFILE TOGGLES
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -59,6 +59,9 @@ bool Measure(const char* program, const char* font, int toggles, const char* qui
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
+  // Cells of the card's 9x16 pixels, as a terminal that draws pictures tells with its size.
+  size.ws_xpixel = 80 * 9;
+  size.ws_ypixel = 25 * 16;
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, &size);
   if (child == 0) {
