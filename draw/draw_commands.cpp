@@ -194,9 +194,8 @@ void QuitDrawCommand(DrawKits& kits, DrawState& state) {
   // Once for each of the two fonts that has unsaved changes, naming it.
   auto leave = [&kits](int number, const std::string& fileName, const EditHistory& history) {
     const std::string name = fileName.empty() ? "(no name)" : fileName;
-    return !history.Modified() ||
-           AskYesNo(kits, "Font " + std::to_string(number) + " (" + name +
-                              ") has unsaved changes. Quit anyway?");
+    return !history.Modified() || AskYesNo(kits, "Font " + std::to_string(number) + " (" + name +
+                                                     ") has unsaved changes. Quit anyway?");
   };
   const OpenDrawnFont& other = *state.otherFont;
   if (!leave(state.shownFont, state.fileName, state.history)) return;
@@ -225,10 +224,9 @@ void ShowKeysPage(DrawKits& kits) {
       "  s, w, o, Tab    save, save as, open another file, show the other font",
       "  q               quit (asks when there are unsaved changes)",
       "",
-      "Mouse: the left button sets pixels and the right button clears them, held",
-      "to draw; a click in the table picks a glyph, a drag makes a range; the",
-      "wheel goes to the previous or next glyph. Shift+arrows, m, M, i, x, f, b, B",
-      "and / act on every glyph of a range.",
+      "Mouse: left sets pixels, right clears them, held to draw; a click in the",
+      "table picks a glyph, a drag there a range; the wheel pages. Shift+arrows,",
+      "m, M, i, x, f, b, B and / act on every glyph of a range.",
       "",
       "Press any key to go back.",
   };

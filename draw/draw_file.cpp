@@ -122,8 +122,7 @@ void ReshapeSource(fonts::Font& out, const GlyphFont& font, int half) {
   for (int code = 0; code < kGlyphCount; ++code) {
     std::copy_n(font.glyphs[code].begin(), height, out.Glyph(half * kGlyphCount + code));
     if (font.otherHalf.size() == kGlyphCount && out.glyphCount == fonts::kDualGlyphs)
-      std::copy_n(font.otherHalf[code].begin(), height,
-                  out.Glyph((1 - half) * kGlyphCount + code));
+      std::copy_n(font.otherHalf[code].begin(), height, out.Glyph((1 - half) * kGlyphCount + code));
   }
   if (font.ascent != kNoAscent) out.ascent = font.ascent;
   out.rowsAsRead = out.rows;
@@ -156,11 +155,10 @@ void MergeOtherHalf(fonts::Font& out, const GlyphFont& font, int half, std::uint
 std::optional<FileStamp> StampOf(const std::string& name) {
   struct stat status {};
   if (name.empty() || stat(name.c_str(), &status) != 0) return std::nullopt;
-  return FileStamp{static_cast<std::uint64_t>(status.st_dev),
-                   static_cast<std::uint64_t>(status.st_ino),
-                   static_cast<std::int64_t>(status.st_size),
-                   static_cast<std::int64_t>(status.st_mtim.tv_sec),
-                   static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+  return FileStamp{
+      static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+      static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+      static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
 }
 
 FontOrigin OriginForName(const std::string& name, GlyphShape shape) {

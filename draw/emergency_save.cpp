@@ -68,8 +68,8 @@ bool WriteBesideFile(const std::string& fileName, const std::vector<std::uint8_t
   const std::string base = fileName.empty() ? kNamelessCopy : fileName + kCopyEnding;
   for (int number = 0; number < kMostCopies; ++number) {
     const std::string name = number == 0 ? base : base + "." + std::to_string(number);
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        kCopyMode);
+    const int fd =
+        open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kCopyMode);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) {
       reason = std::strerror(errno);

@@ -97,19 +97,19 @@ inline constexpr int kDrawSampleWidth = 66;  // as wide as its field after "Samp
 
 // Attributes: everything that is text has bit 3 clear, so it keeps the standard font; the
 // glyphs of the font being edited have it set.
-inline constexpr std::uint8_t kDrawText = 0x17;       // light grey on blue
-inline constexpr std::uint8_t kDrawLabel = 0x13;      // cyan on blue
-inline constexpr std::uint8_t kDrawTitle = 0x30;      // black on cyan
-inline constexpr std::uint8_t kDrawKeyName = 0x70;    // black on light grey
-inline constexpr std::uint8_t kDrawWarning = 0x47;    // light grey on red
-inline constexpr std::uint8_t kDrawGlyph = 0x1F;      // bright white on blue: font block 1
-inline constexpr std::uint8_t kDrawGlyphMark = 0x4F;  // bright white on red: font block 1
+inline constexpr std::uint8_t kDrawText = 0x17;        // light grey on blue
+inline constexpr std::uint8_t kDrawLabel = 0x13;       // cyan on blue
+inline constexpr std::uint8_t kDrawTitle = 0x30;       // black on cyan
+inline constexpr std::uint8_t kDrawKeyName = 0x70;     // black on light grey
+inline constexpr std::uint8_t kDrawWarning = 0x47;     // light grey on red
+inline constexpr std::uint8_t kDrawGlyph = 0x1F;       // bright white on blue: font block 1
+inline constexpr std::uint8_t kDrawGlyphMark = 0x4F;   // bright white on red: font block 1
 inline constexpr std::uint8_t kDrawGlyphRange = 0x2F;  // bright white on green: font block 1
 // The pixel under the cursor, seen in any terminal and in pictures whatever the cursor's
 // own colour: a set pixel solid red, a clear one red with its dot.
 inline constexpr std::uint8_t kDrawCursorSet = 0x14;    // red on blue
 inline constexpr std::uint8_t kDrawCursorClear = 0x47;  // light grey on red
-inline constexpr std::uint8_t kDrawBackground = 1;    // blue
+inline constexpr std::uint8_t kDrawBackground = 1;      // blue
 
 inline constexpr std::uint8_t kDrawPixelSet = 219;    // CP437 full block
 inline constexpr std::uint8_t kDrawPixelClear = 250;  // CP437 middle dot

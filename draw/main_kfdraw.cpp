@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
   auto run = [&start](kf::Machine& machine, const std::vector<std::string>&) {
     kf::RunKfdraw(machine, std::move(start));
   };
-  const int status = kf::RunOnRealMachine(argc, argv, "kfdraw", run,
-                                          {.fullScreen = true, .pointerReports = true});
+  const int status =
+      kf::RunOnRealMachine(argc, argv, "kfdraw", run, {.fullScreen = true, .pointerReports = true});
   // Ended by SIGHUP or SIGTERM, with the work kept and the terminal given back: the status
   // says so, as the signal's own action would have.
   if (const int signal = kf::CaughtEndingSignal(); signal != 0) {

@@ -125,7 +125,9 @@ TEST(Transforms, BoldGrowsTheInkRightAndThinTakesTheRightEndOfEachRunOfTwoOrMore
        Thinned,
        {"##.#.#", "####..", "#....."},
        {"#..#.#", "###...", "#....."}},
-      {"thin undoes bold on strokes apart", Thinned, {"##..##", "......", "......"},
+      {"thin undoes bold on strokes apart",
+       Thinned,
+       {"##..##", "......", "......"},
        {"#...#.", "......", "......"}},
   };
   for (const RunCase& c : cases)

@@ -52,9 +52,12 @@ TEST(KfdrawRanges, EditsActOnEveryGlyphOfTheRangeAsOneStepAndUndoGivesEachBack) 
     Glyph (*transform)(const Glyph&, GlyphShape);
   };
   const Case cases[] = {
-      {"Shift+Right", "<Shift-Right>", ShiftedRight}, {"Shift+Up", "<Shift-Up>", ShiftedUp},
-      {"m", "m", MirroredLeftRight},                  {"M", "M", MirroredTopBottom},
-      {"i", "i", Inverted},                           {"b", "b", Bolded},
+      {"Shift+Right", "<Shift-Right>", ShiftedRight},
+      {"Shift+Up", "<Shift-Up>", ShiftedUp},
+      {"m", "m", MirroredLeftRight},
+      {"M", "M", MirroredTopBottom},
+      {"i", "i", Inverted},
+      {"b", "b", Bolded},
       {"B", "B", Thinned},
   };
   for (const Case& c : cases) {
@@ -121,8 +124,7 @@ TEST(KfdrawRanges, SlantAsksForItsRowsAndRefusesAnythingButOneToSixteen) {
   DrawRun byDefault;
   byDefault.Run("[ <PgDn> ] / <Enter>", {path});
   for (int code : {32, 33})
-    EXPECT_EQ(drawState.font.glyphs[code],
-              Slanted(original.glyphs[code], original.shape, 4, 13))
+    EXPECT_EQ(drawState.font.glyphs[code], Slanted(original.glyphs[code], original.shape, 4, 13))
         << "four rows a column from row 13, the raw font having no baseline";
   DrawRun two;
   two.Run("/ <Alt-D> 2 <Enter>", {path});
@@ -215,7 +217,8 @@ TEST(KfdrawTwoFonts, TabSwitchesFontsThatShareTheClipboardAndQuitAsksForEach) {
   refused.Run("<Space>", {first, bad});
   EXPECT_EQ(refused.status, kDrawRefusedStatus);
   EXPECT_FALSE(refused.RanOut()) << "ended before the screen opened";
-  EXPECT_TRUE(refused.sm.host.console.starts_with("kfdraw: " + bad + ": ")) << refused.sm.host.console;
+  EXPECT_TRUE(refused.sm.host.console.starts_with("kfdraw: " + bad + ": "))
+      << refused.sm.host.console;
 }
 
 TEST(KfdrawScreen, TheProofPageShowsTheFontAndTheCursorsPixelShowsOnSetAndClear) {
@@ -229,6 +232,9 @@ TEST(KfdrawScreen, TheProofPageShowsTheFontAndTheCursorsPixelShowsOnSetAndClear)
   EXPECT_EQ(proof.CharAt(20, 2 + 2 * 31), 255);
   for (int row = 1; row <= 25; ++row)
     EXPECT_TRUE(proof.AttrAt(row, 40) & kAttrIntensityBit) << "every cell in the font, row " << row;
+  DrawRun keys;
+  keys.Run("<F1>");
+  EXPECT_EQ(keys.Row(25), "  Press any key to go back.") << "the page of keys fits the screen";
   DrawRun back;
   back.Run("P x");
   EXPECT_TRUE(back.Row(1).starts_with(" kfdraw ")) << "any other key goes back";
@@ -256,7 +262,8 @@ TEST(KfdrawSave, AFileReplacedWhileOpenIsOverwrittenOnlyWhenTheUserSaysSo) {
         const std::string other = dir.Write("other.fnt", theirs);
         std::filesystem::rename(other, path);
       }
-      if (run.keyboard.keys.empty()) run.keyboard.atEnd = std::make_unique<AdapterState>(run.sm.adapter().State());
+      if (run.keyboard.keys.empty())
+        run.keyboard.atEnd = std::make_unique<AdapterState>(run.sm.adapter().State());
     };
     run.Run(std::string("<Space> s ") + answer, {path});
     std::string mine = RawFont(8);
@@ -285,9 +292,9 @@ TEST(KfdrawSave, AnEndingSignalKeepsTheUnsavedFontsBesideTheirFiles) {
   changed[32 * 8] = static_cast<char>(changed[32 * 8] ^ 0x80);
   EXPECT_EQ(test::ReadBytes(dir.File("a.fnt.save.1")), changed);
   EXPECT_FALSE(std::filesystem::exists(dir.File("b.fnt.save"))) << "b was saved";
-  EXPECT_NE(run.sm.host.console.find("the unsaved changes of " + first + " are in " + first +
-                                     ".save.1"),
-            std::string::npos)
+  EXPECT_NE(
+      run.sm.host.console.find("the unsaved changes of " + first + " are in " + first + ".save.1"),
+      std::string::npos)
       << run.sm.host.console;
   ForgetEndingSignal();
 }
