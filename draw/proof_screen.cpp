@@ -4,6 +4,7 @@
 
 #include "draw/kfdraw.h"
 #include "platform/common/text_screen.h"
+#include "video/video_services.h"
 
 namespace kf {
 namespace {
@@ -12,6 +13,7 @@ constexpr int kProofSlot = 2;
 constexpr int kAllGlyphsPerRow = 32;
 constexpr std::uint8_t kBrightBit = 0x08;  // a bright foreground: font block 1
 constexpr std::uint8_t kColourMask = 0x07;
+constexpr std::uint8_t kNoCursorStart = 0x20;  // the video BIOS's start line for no cursor
 
 struct ProofColours {
   std::uint8_t foreground = 0x0F, background = 0x01;  // bright white on blue
@@ -99,10 +101,10 @@ bool StepColours(std::uint8_t key, ProofColours& colours) {
 
 void ShowProofScreen(DrawKits& kits, const DrawState& state) {
   const bool saved = kits.win.SaveScreen(kProofSlot);
+  SetCursorShape(kits.crt.adapter(), kNoCursorStart, 0);  // nothing but the font on the page
   ProofColours colours;
   for (;;) {
     DrawProof(kits, state, colours);
-    kits.win.GotoXYAbs(kits.columns, kits.rows);
     std::uint8_t key = kits.crt.ReadKey();
     if (key == 0) {
       kits.crt.ReadKey();  // the scan code of a key without a character: it leaves too
@@ -111,6 +113,7 @@ void ShowProofScreen(DrawKits& kits, const DrawState& state) {
     if (!StepColours(key, colours)) break;
   }
   if (saved) kits.win.RestoreScreen(kProofSlot);
+  kits.crt.BlockCursor();
 }
 
 }  // namespace kf
