@@ -10,16 +10,11 @@ kfdraw=$(realpath "$1")
 kfscreen=$(realpath "$2")
 first_font=/usr/share/consolefonts/Uni2-VGA16.psf.gz
 second_font=/usr/share/consolefonts/Lat15-VGA16.psf.gz
-command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
-command -v python3 >/dev/null || { echo "SKIP: python3 is not installed"; exit 77; }
-for needed in "$first_font" "$second_font"; do
-  [ -e "$needed" ] || { echo "SKIP: $needed is not installed (console-setup-linux)"; exit 77; }
-done
-
-work=$(mktemp -d)
+source "$(dirname "$0")/../support/e2e_prologue.sh"
+need_commands tmux python3
+need_files "$first_font" "$second_font"
 source "$(dirname "$0")/../support/tmux_pane.sh"
 
-export KF_ADAPTER=$work/adapter
 "$kfscreen" reset
 "$kfscreen" info >"$work/card.before"
 cp "$first_font" "$work/a.psf.gz"
