@@ -55,7 +55,7 @@ fonts::Font BlankFont(FontFormat format, GlyphShape shape) {
 }
 
 bool HasOwnBaseline(FontFormat format) {
-  return format == FontFormat::kBdf || format == FontFormat::kPcf || format == FontFormat::kYaff;
+  return format == FontFormat::kBdf || format == FontFormat::kPcf;
 }
 
 void PutLe32At(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {

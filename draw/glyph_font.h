@@ -29,7 +29,7 @@ struct GlyphFont {
   std::array<Glyph, kGlyphCount> glyphs{};
   // The other 256 glyphs of a 512-glyph font, not edited but changed with the font's height.
   std::vector<Glyph> otherHalf;
-  // Rows above the baseline where the file gives them (BDF, PCF, yaff), else kNoAscent.
+  // Rows above the baseline where the file gives them (BDF, PCF), else kNoAscent.
   int ascent = kNoAscent;
   bool operator==(const GlyphFont&) const = default;
 };

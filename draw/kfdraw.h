@@ -1,6 +1,8 @@
 // kfdraw, the glyph editor: one glyph's grid with the whole set of 256 and a sample line shown
 // in the font itself (font block 1, dual character-set mode), undo and redo, mouse drawing,
-// shifting, mirroring, turning, a clipboard, any height of 1 to 16 rows.
+// shifting, mirroring, turning, a clipboard, any height of 1 to 16 rows; and for whole fonts,
+// ranges of glyphs, bold, thin and slant, scanlines across the font, two fonts at once and a
+// proof page.
 #pragma once
 
 #include <cstdint>
