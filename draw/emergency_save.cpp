@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* kNamelessCopy = "kfdraw.save";
 constexpr const char* kCopyEnding = ".save";
+constexpr const char* kBdfName = "copy.bdf";  // only its ending counts: the format
 constexpr int kMostCopies = 1000;
 constexpr mode_t kCopyMode = 0600;  // the work may be private; the owner can share it after
 
@@ -91,9 +92,14 @@ bool WriteBesideFile(const std::string& fileName, const std::vector<std::uint8_t
 }
 
 bool EncodeForCopy(const GlyphFont& font, const FontOrigin& origin,
-                   std::vector<std::uint8_t>& bytes, std::string& reason) {
+                   std::vector<std::uint8_t>& bytes, std::string& reason, bool& asBdf) {
   FontOrigin saved;
   std::vector<std::uint8_t> data;
+  asBdf = false;
+  if (origin.Format() == fonts::FontFormat::kPcf) {
+    asBdf = true;
+    return EncodeDrawFont(font, OriginForName(kBdfName, font.shape), bytes, saved, reason);
+  }
   if (!EncodeDrawFont(font, origin, data, saved, reason)) return false;
   if (!origin.gzipped) {
     bytes = std::move(data);

@@ -40,8 +40,9 @@ void ForgetEndingSignal();
 bool WriteBesideFile(const std::string& fileName, const std::vector<std::uint8_t>& bytes,
                      std::string& written, std::string& reason);
 
-// The bytes of the font's own file (gzipped again where it was), for a copy beside it.
+// The bytes of the font's own file (gzipped again where it was), for a copy beside it; a font
+// of a format that cannot be written (PCF) as BDF, `asBdf` then set.
 bool EncodeForCopy(const GlyphFont& font, const FontOrigin& origin,
-                   std::vector<std::uint8_t>& bytes, std::string& reason);
+                   std::vector<std::uint8_t>& bytes, std::string& reason, bool& asBdf);
 
 }  // namespace kf

@@ -351,10 +351,11 @@ void KeepUnsavedWork(Machine& machine, const DrawState& state) {
     const std::string name = fileName.empty() ? "the font without a name" : fileName;
     std::vector<std::uint8_t> bytes;
     std::string written, reason;
-    if (EncodeForCopy(font, origin, bytes, reason) &&
+    bool asBdf = false;
+    if (EncodeForCopy(font, origin, bytes, reason, asBdf) &&
         WriteBesideFile(fileName, bytes, written, reason))
       machine.host.ConsoleMessage("kfdraw: the unsaved changes of " + name + " are in " + written +
-                                  "\n");
+                                  (asBdf ? " (as BDF: PCF cannot be written)" : "") + "\n");
     else
       machine.host.ConsoleMessage("kfdraw: the unsaved changes of " + name +
                                   " could not be kept: " + reason + "\n");

@@ -40,5 +40,32 @@ TEST(EmergencySave, TakesTheFirstFreeNameAndNeverWritesOverOrThroughWhatIsThere)
   EXPECT_FALSE(reason.empty());
 }
 
+TEST(EmergencySave, TheCopyIsInTheFontsOwnFormatAndAPcfOneIsBdf) {
+  struct Case {
+    const char* path;
+    std::string starts;
+    bool asBdf;
+  };
+  const Case cases[] = {
+      {"/usr/share/consolefonts/Uni2-VGA16.psf.gz", "\x1f\x8b", false},
+      {"/usr/share/fonts/X11/misc/8x13.pcf.gz", "STARTFONT", true},
+  };
+  for (const Case& c : cases) {
+    if (!std::filesystem::exists(c.path)) GTEST_SKIP() << c.path << " is not installed";
+    GlyphFont font;
+    FontOrigin origin;
+    std::string error;
+    ASSERT_EQ(OpenDrawFont(c.path, 0, font, origin, error), OpenResult::kOpened) << error;
+    font.glyphs[65][0] ^= 0x80;
+    std::vector<std::uint8_t> bytes;
+    bool asBdf = !c.asBdf;
+    ASSERT_TRUE(EncodeForCopy(font, origin, bytes, error, asBdf)) << c.path << ": " << error;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<long>(c.starts.size())),
+              c.starts)
+        << c.path;
+    EXPECT_EQ(asBdf, c.asBdf) << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace kf
