@@ -101,14 +101,6 @@ TEST(Transforms, RotateTurnsASquareGlyphClockwiseAndRefusesOthers) {
 namespace kf {
 namespace {
 
-Glyph Drawn2(const std::vector<std::string>& rows) {
-  Glyph glyph{};
-  for (std::size_t row = 0; row < rows.size(); ++row)
-    for (std::size_t col = 0; col < rows[row].size(); ++col)
-      if (rows[row][col] == '#') glyph[row] |= PixelBit(static_cast<int>(col) + 1);
-  return glyph;
-}
-
 TEST(Transforms, BoldGrowsTheInkRightAndThinTakesTheRightEndOfEachRunOfTwoOrMore) {
   const GlyphShape small{3, 6};
   struct RunCase {
@@ -131,7 +123,7 @@ TEST(Transforms, BoldGrowsTheInkRightAndThinTakesTheRightEndOfEachRunOfTwoOrMore
        {"#...#.", "......", "......"}},
   };
   for (const RunCase& c : cases)
-    EXPECT_EQ(c.transform(Drawn2(c.before), small), Drawn2(c.after)) << c.what;
+    EXPECT_EQ(c.transform(Drawn(c.before), small), Drawn(c.after)) << c.what;
 }
 
 TEST(Transforms, SlantLeansOneColumnPerNRowsUpFromTheBaselineAndDropsWhatLeavesTheWidth) {
@@ -139,11 +131,11 @@ TEST(Transforms, SlantLeansOneColumnPerNRowsUpFromTheBaselineAndDropsWhatLeavesT
   const std::vector<std::string> bar = {"#....", "#....", "#....", "#....", "#...#", "#...."};
   // Baseline row 5, two rows a column: rows 4-5 stay, 2-3 move one, row 1 two; row 6, under the
   // baseline, leans left and falls off; the pixel at the right edge of row 5 stays.
-  EXPECT_EQ(Slanted(Drawn2(bar), shape, 2, 5),
-            Drawn2({"..#..", ".#...", ".#...", "#....", "#...#", "....."}));
-  EXPECT_EQ(Slanted(Drawn2({"....#"}), shape, 1, 6), Glyph{}) << "off the right edge";
-  EXPECT_EQ(Slanted(Drawn2(bar), shape, 16, 5),
-            Drawn2({"#....", "#....", "#....", "#....", "#...#", "....."}))
+  EXPECT_EQ(Slanted(Drawn(bar), shape, 2, 5),
+            Drawn({"..#..", ".#...", ".#...", "#....", "#...#", "....."}));
+  EXPECT_EQ(Slanted(Drawn({"....#"}), shape, 1, 6), Glyph{}) << "off the right edge";
+  EXPECT_EQ(Slanted(Drawn(bar), shape, 16, 5),
+            Drawn({"#....", "#....", "#....", "#....", "#...#", "....."}))
       << "16 rows a column: only the row under the baseline moves";
 }
 
