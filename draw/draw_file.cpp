@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "draw/glyph_labels.h"
 #include "draw/transforms.h"
 
 namespace kf {
@@ -39,6 +40,8 @@ Glyph GlyphOf(const fonts::Font& font, int half, int code, GlyphShape shape) {
 }
 
 fonts::Font BlankFont(FontFormat format, GlyphShape shape) {
+  // Only PSF2 records a width: a narrower PSF is written as one.
+  if (format == FontFormat::kPsf && shape.width != kGlyphWidth) format = FontFormat::kPsf2;
   fonts::Font font;
   font.glyphCount = kGlyphCount;
   font.height = shape.height;
@@ -99,6 +102,7 @@ bool OpenDrawFontBytes(const std::string& name, std::vector<std::uint8_t> data, 
   glyphs.shape = {read.source.height, read.source.width};
   for (int code = 0; code < kGlyphCount; ++code)
     glyphs.glyphs[code] = GlyphOf(read.source, half, code, glyphs.shape);
+  glyphs.labels = LabelsOf(read.source, half);
   font = glyphs;
   origin = std::move(read);
   return true;
@@ -115,6 +119,7 @@ bool EncodeDrawFont(const GlyphFont& font, const FontOrigin& origin,
     for (int row = 0; row < font.shape.height; ++row)
       rows[row] = static_cast<std::uint8_t>((rows[row] & ~pixels) | font.glyphs[code][row]);
   }
+  CarryLabels(font.labels, origin.half, out);
   const fonts::FontError failure =
       origin.onDisk ? fonts::EncodeLikeSource(out, data) : fonts::EncodeFont(out, out.source, data);
   if (failure) {

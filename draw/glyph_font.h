@@ -1,12 +1,13 @@
 // The font kfdraw edits: 256 glyphs of 1 to 16 rows and 1 to 8 columns, each row one byte
 // with bit 7 the leftmost pixel; the rows below the height and the bits right of the width
-// are always clear.
+// are always clear. Each glyph also carries the Unicode characters it stands for.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "fonts/char_set.h"
+#include "fonts/font_formats.h"
 #include "platform/common/text_screen.h"
 
 namespace kf {
@@ -14,6 +15,7 @@ namespace kf {
 inline constexpr int kDrawMaxHeight = 16;
 
 using Glyph = std::array<std::uint8_t, kDrawMaxHeight>;
+using GlyphLabels = std::array<fonts::GlyphUnicode, kGlyphCount>;
 
 struct GlyphShape {
   int height = kDrawMaxHeight;
@@ -24,6 +26,7 @@ struct GlyphShape {
 struct GlyphFont {
   GlyphShape shape;
   std::array<Glyph, kGlyphCount> glyphs{};
+  GlyphLabels labels{};
   bool operator==(const GlyphFont&) const = default;
 };
 
