@@ -2,6 +2,7 @@
 // of all keys. Every answer is typed in the input fields kfedit uses.
 #include <charconv>
 
+#include "draw/glyph_labels.h"
 #include "draw/kfdraw.h"
 #include "kits/fields/fields.h"
 #include "kits/prompt/prompt_row.h"
@@ -11,7 +12,8 @@
 namespace kf {
 namespace {
 
-constexpr std::uint8_t kNumberWidth = 6;
+constexpr std::uint8_t kNumberWidth = 8;  // U+10FFFF
+constexpr std::uint8_t kLabelWidth = 40;
 constexpr std::uint8_t kNameWidth = 70;
 constexpr std::uint8_t kSampleWidth = kDrawSampleWidth;
 constexpr int kKeysPageSlot = 1;
@@ -19,12 +21,44 @@ constexpr int kKeysPageSlot = 1;
 std::uint8_t PromptRow(const DrawKits& kits) { return static_cast<std::uint8_t>(kits.rows); }
 
 // The prompt at the start of the row, then the field after it; false when left with Escape.
-bool AskText(DrawKits& kits, const std::string& prompt, std::uint8_t width, std::string& text) {
+bool AskText(DrawKits& kits, const std::string& prompt, std::uint8_t width, std::string& text,
+             const CharacterCode& code = Cp437FieldCode) {
   ClearPromptRow(kits);
   kits.crt.FastWrite(prompt, kits.rows, 1, kDrawLabel);
   EditTextField(kits.win, static_cast<std::uint8_t>(prompt.size() + 2), PromptRow(kits), width, "",
-                kFrameNone, text);
+                kFrameNone, text, code);
   return lastFieldKey != kCharEscape;
+}
+
+// The sample is typed in the font itself: each character as the code the font gives it.
+bool AskSampleText(DrawKits& kits, const DrawState& state, std::string& text) {
+  const FieldSettings kept = fieldSettings;
+  fieldSettings.fieldForeground = kDrawGlyph & 0x0F;
+  fieldSettings.padChar = ' ';  // a blank of the font being edited need not be blank
+  const GlyphLabels& labels = state.font.labels;
+  const bool given = AskText(kits, "Sample text:", kSampleWidth, text,
+                             [&labels](char32_t character) -> std::optional<std::uint8_t> {
+                               const auto code = GlyphForPoint(labels, character);
+                               if (code == std::uint8_t{0}) return std::nullopt;
+                               return code;
+                             });
+  fieldSettings = kept;
+  return given;
+}
+
+void GotoCodePoint(DrawKits& kits, DrawState& state, const std::string& text) {
+  const std::optional<char32_t> point = ParseCodePoint(text);
+  const std::optional<std::uint8_t> code =
+      point ? GlyphForPoint(state.font.labels, *point) : std::nullopt;
+  if (!code) {
+    RefusalBeep(kits);
+    ShowNote(kits, state,
+             point ? "No glyph stands for " + text
+                   : "Not a code point: " + text + " (U+0000 to U+10FFFF, such as U+00E9)");
+    return;
+  }
+  DrawCommandRow(kits);
+  SelectGlyph(kits, state, *code);
 }
 
 // Writes the font under `name` in the format of `origin`; `saved` then describes the file.
@@ -90,10 +124,12 @@ bool AskYesNo(DrawKits& kits, const std::string& question) {
 
 void GotoGlyphCommand(DrawKits& kits, DrawState& state) {
   std::string text;
-  if (!AskText(kits, "Go to glyph (65, 0x41 or 'A):", kNumberWidth, text)) {
+  if (!AskText(kits, "Go to glyph (65, 0x41, 'A or U+0041):", kNumberWidth, text)) {
     DrawCommandRow(kits);
     return;
   }
+  if (text.size() > 2 && (text[0] == 'U' || text[0] == 'u') && text[1] == '+')
+    return GotoCodePoint(kits, state, text);
   const std::optional<std::uint8_t> code = ParseGlyphNumber(text);
   if (!code) {
     RefusalBeep(kits);
@@ -105,9 +141,32 @@ void GotoGlyphCommand(DrawKits& kits, DrawState& state) {
   SelectGlyph(kits, state, *code);
 }
 
+void EditLabelsCommand(DrawKits& kits, DrawState& state) {
+  const std::uint8_t code = state.currentChar;
+  std::string text = LabelText(state.font.labels[code]);
+  if (text.size() > kLabelWidth) text.clear();  // cut short, it would say something else
+  if (!AskText(kits, "Unicode (U+00E9 U+0065,U+0301):", kLabelWidth, text)) {
+    DrawCommandRow(kits);
+    return;
+  }
+  fonts::GlyphUnicode label;
+  if (!ParseLabelText(text, label)) {
+    RefusalBeep(kits);
+    ShowNote(kits, state,
+             "Not a list of code points: " + text + " (such as U+00E9 U+0065,U+0301)");
+    return;
+  }
+  DrawCommandRow(kits);
+  EditStep step;
+  step.labelChanges.push_back({code, state.font.labels[code], label});
+  state.font.labels[code] = label;
+  state.history.Record(std::move(step));
+  ShowLabelsChanged(kits, state, {code});
+}
+
 void SampleTextCommand(DrawKits& kits, DrawState& state) {
   std::string text = state.sample;
-  if (AskText(kits, "Sample text:", kSampleWidth, text)) state.sample = text;
+  if (AskSampleText(kits, state, text)) state.sample = text;
   DrawCommandRow(kits);
   DrawSampleLine(kits, state);
 }

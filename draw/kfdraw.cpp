@@ -7,8 +7,10 @@
 
 #include "draw/transforms.h"
 #include "kits/fields/fields.h"
+#include "platform/common/font_labels.h"
 #include "platform/dos/dos.h"
 #include "platform/files/exit_cleanup.h"
+#include "video/video_services.h"
 
 namespace kf {
 
@@ -100,8 +102,16 @@ void TogglePixel(DrawKits& kits, DrawState& state) {
 
 void ShowChangedGlyphs(DrawKits& kits, DrawState& state, const std::vector<std::uint8_t>& codes) {
   for (const std::uint8_t code : codes) RedrawGlyph(kits, state, code);
-  DrawStatusLine(kits, state);
+  ShowLabelsChanged(kits, state, codes);  // an undone edit may be of what glyphs stand for
 }
+
+// The labels of font block 1 go with the program: the card is given back without them.
+struct BlockLabelsKeeper {
+  BlockLabelsKeeper() = default;
+  BlockLabelsKeeper(const BlockLabelsKeeper&) = delete;
+  BlockLabelsKeeper& operator=(const BlockLabelsKeeper&) = delete;
+  ~BlockLabelsKeeper() { UnlabelFontBlock(kFontBlock1); }
+};
 
 void UndoOrRedo(DrawKits& kits, DrawState& state, bool redo) {
   std::vector<std::uint8_t> changed;
@@ -242,9 +252,10 @@ Glyph ClearedGlyph(const Glyph&, GlyphShape) { return Cleared(); }
 Glyph FilledGlyph(const Glyph&, GlyphShape shape) { return Filled(shape); }
 
 void ActOnCharKey(DrawKits& kits, DrawState& state, std::uint8_t ch) {
-  // Letters work in either case, but m and M are two commands.
-  const std::uint8_t lower =
-      ch >= 'A' && ch <= 'Z' && ch != 'M' ? static_cast<std::uint8_t>(ch + 32) : ch;
+  // Letters work in either case, but m and M, u and U are two commands each.
+  const std::uint8_t lower = ch >= 'A' && ch <= 'Z' && ch != 'M' && ch != 'U'
+                                 ? static_cast<std::uint8_t>(ch + 32)
+                                 : ch;
   switch (lower) {
     case kKeySpace:
       return TogglePixel(kits, state);
@@ -266,6 +277,8 @@ void ActOnCharKey(DrawKits& kits, DrawState& state, std::uint8_t ch) {
       return PasteGlyph(kits, state);
     case 'u':
       return UndoOrRedo(kits, state, false);
+    case 'U':
+      return EditLabelsCommand(kits, state);
     case kKeyRedo:
       return UndoOrRedo(kits, state, true);
     case 'g':
@@ -320,6 +333,7 @@ void RefusalBeep(DrawKits& kits) { kits.crt.Tone(kFieldBeepHz, kFieldBeepMs); }
 
 void RunKfdraw(Machine& machine, DrawStart start) {
   CardKeeper keeper(machine.adapter);
+  const BlockLabelsKeeper labelsKeeper;
   Crt crt(machine);
   crt.Start();
   Win win(crt);

@@ -114,9 +114,16 @@ void SelectGlyph(DrawKits& kits, DrawState& state, std::uint8_t code);
 // The glyphs in font block 1 as they are now.
 void LoadGlyphIntoCard(DrawKits& kits, const DrawState& state, std::uint8_t code);
 void LoadFontIntoCard(DrawKits& kits, const DrawState& state);
+// Tells a text terminal what the glyphs of font block 1 stand for, so it shows each as that
+// character; and shows what changed after an edit of what `codes` stand for.
+void LabelFontInCard(const DrawState& state);
+void ShowLabelsChanged(DrawKits& kits, const DrawState& state,
+                       const std::vector<std::uint8_t>& codes);
 
 // The commands that ask on the prompt row or show a page.
 void GotoGlyphCommand(DrawKits& kits, DrawState& state);
+// What the current glyph stands for, edited on the prompt row as "U+00E9 U+0065,U+0301".
+void EditLabelsCommand(DrawKits& kits, DrawState& state);
 void SampleTextCommand(DrawKits& kits, DrawState& state);
 void SaveDrawCommand(DrawKits& kits, DrawState& state, bool askName);
 void OpenFontCommand(DrawKits& kits, DrawState& state);
@@ -124,7 +131,8 @@ void QuitDrawCommand(DrawKits& kits, DrawState& state);
 void ShowKeysPage(DrawKits& kits);
 // "y" or "n" on the prompt row; Escape counts as "n".
 bool AskYesNo(DrawKits& kits, const std::string& question);
-// The glyph number typed at the go-to prompt: decimal, 0x hex, or ' and a character.
+// The glyph number typed at the go-to prompt: decimal, 0x hex, or ' and a character (U+ and
+// a code point is looked up in the font's table, by GotoGlyphCommand).
 std::optional<std::uint8_t> ParseGlyphNumber(const std::string& text);
 void RefusalBeep(DrawKits& kits);
 
