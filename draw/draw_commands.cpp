@@ -212,7 +212,8 @@ void OpenFontCommand(DrawKits& kits, DrawState& state) {
   GlyphFont font;
   FontOrigin origin;
   std::string reason;
-  switch (OpenDrawFont(name, 0, font, origin, reason)) {
+  const DrawCodePage* page = state.codePage ? &*state.codePage : nullptr;
+  switch (OpenDrawFont(name, 0, font, origin, reason, page)) {
     case OpenResult::kMissing:
       RefusalBeep(kits);
       ShowNote(kits, state, "Not opened: " + name + ": no such file");

@@ -62,7 +62,7 @@ FontOrigin OriginForName(const std::string& name, GlyphShape shape) {
 }
 
 OpenResult OpenDrawFont(const std::string& name, int half, GlyphFont& font, FontOrigin& origin,
-                        std::string& error) {
+                        std::string& error, const DrawCodePage* codePage) {
   std::vector<std::uint8_t> data;
   bool missing = false;
   if (const fonts::FontError failure = fonts::ReadFileBytes(name, data, &missing)) {
@@ -70,15 +70,17 @@ OpenResult OpenDrawFont(const std::string& name, int half, GlyphFont& font, Font
     error = failure.what;
     return OpenResult::kRefused;
   }
-  return OpenDrawFontBytes(name, std::move(data), half, font, origin, error) ? OpenResult::kOpened
-                                                                             : OpenResult::kRefused;
+  return OpenDrawFontBytes(name, std::move(data), half, font, origin, error, codePage)
+             ? OpenResult::kOpened
+             : OpenResult::kRefused;
 }
 
 bool OpenDrawFontBytes(const std::string& name, std::vector<std::uint8_t> data, int half,
-                       GlyphFont& font, FontOrigin& origin, std::string& error) {
+                       GlyphFont& font, FontOrigin& origin, std::string& error,
+                       const DrawCodePage* codePage) {
   FontOrigin read;
   read.half = half;
-  read.onDisk = true;
+  read.onDisk = codePage == nullptr;  // in another order, the file is not saved as it was
   if (fonts::IsGzip(data)) {
     read.gzipped = true;
     const std::vector<std::uint8_t> packed = std::move(data);
@@ -87,7 +89,7 @@ bool OpenDrawFontBytes(const std::string& name, std::vector<std::uint8_t> data, 
       return false;
     }
   }
-  fonts::FontError failure = fonts::DecodeFont(data, FormatOf(name, data), read.source);
+  fonts::FontError failure = DecodeDrawFont(data, FormatOf(name, data), codePage, read.source);
   if (!failure) failure = fonts::CheckFitsCell(read.source);
   if (failure) {
     error = failure.what;

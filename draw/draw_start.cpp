@@ -1,7 +1,8 @@
-// kfdraw's command line: [--height N] [--half 0|1] [FILE], and the font it names, opened
+// kfdraw's command line: [--height N] [--half 0|1] [--codepage NAME] [FILE], and the font it names, opened
 // before the screen is taken so that a file that cannot be edited ends the program at once.
 #include <charconv>
 
+#include "draw/glyph_labels.h"
 #include "draw/kfdraw.h"
 
 namespace kf {
@@ -12,14 +13,31 @@ bool SmallNumber(const std::string& text, int low, int high, int& value) {
   return error == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
 }
 
-constexpr const char* kUsage = "usage: kfdraw [--height N] [--half 0|1] [FILE]";
+constexpr const char* kUsage = "usage: kfdraw [--height N] [--half 0|1] [--codepage NAME] [FILE]";
+
+// The code page is known before the font is read, so a name iconv does not know costs nothing.
+bool TakeCodePage(const std::string& name, DrawStart& start, std::string& error) {
+  DrawCodePage page;
+  if (const fonts::FontError failure = LoadDrawCodePage(name, page)) {
+    error = "--codepage: " + failure.what;
+    return false;
+  }
+  start.codePage = std::move(page);
+  return true;
+}
 
 bool ParseArgs(const std::vector<std::string>& args, DrawStart& start, std::string& error) {
   bool haveFile = false;
   for (std::size_t at = 0; at < args.size(); ++at) {
     const std::string& arg = args[at];
     const bool isHeight = arg == "--height", isHalf = arg == "--half";
-    if (isHeight || isHalf) {
+    if (arg == "--codepage") {
+      if (at + 1 >= args.size()) {
+        error = arg + " needs a value; " + kUsage;
+        return false;
+      }
+      if (!TakeCodePage(args[++at], start, error)) return false;
+    } else if (isHeight || isHalf) {
       if (at + 1 >= args.size()) {
         error = arg + " needs a value; " + kUsage;
         return false;
@@ -46,6 +64,16 @@ bool ParseArgs(const std::vector<std::string>& args, DrawStart& start, std::stri
   return true;
 }
 
+// A new font's glyphs stand for the characters of the code page chosen, or of code page 437.
+GlyphLabels NewFontLabels(const std::optional<DrawCodePage>& page) {
+  GlyphLabels labels = LabelsOf(fonts::Font{}, 0);
+  if (!page) return labels;
+  for (int code = 0; code < kGlyphCount; ++code)
+    labels[code] = page->defined[code] ? fonts::GlyphUnicode{{page->points[code]}, {}}
+                                       : fonts::GlyphUnicode{};
+  return labels;
+}
+
 }  // namespace
 
 bool PrepareDrawStart(const std::vector<std::string>& args, DrawStart& start, std::string& error,
@@ -57,9 +85,11 @@ bool PrepareDrawStart(const std::vector<std::string>& args, DrawStart& start, st
   }
   start.font = GlyphFont{};
   start.font.shape = {start.height, kGlyphWidth};
+  start.font.labels = NewFontLabels(start.codePage);
   if (start.fileName.empty()) return true;
   std::string reason;
-  switch (OpenDrawFont(start.fileName, start.half, start.font, start.origin, reason)) {
+  const DrawCodePage* page = start.codePage ? &*start.codePage : nullptr;
+  switch (OpenDrawFont(start.fileName, start.half, start.font, start.origin, reason, page)) {
     case OpenResult::kOpened:
       return true;
     case OpenResult::kMissing:

@@ -345,6 +345,7 @@ void RunKfdraw(Machine& machine, DrawStart start) {
   drawState.font = start.font;
   drawState.origin = std::move(start.origin);
   drawState.fileName = start.fileName;
+  drawState.codePage = std::move(start.codePage);
   crt.TextBackground(kDrawBackground);
   crt.TextColor(kDrawText & 0x0F);
   crt.BlockCursor();

@@ -27,6 +27,7 @@ struct DrawStart {
   int height = kDrawDefaultHeight;
   int half = 0;
   std::string fileName;  // empty: a blank font, the name asked at the first save
+  std::optional<DrawCodePage> codePage;  // --codepage: which characters go to codes 0-255
   GlyphFont font;
   FontOrigin origin;
 };
@@ -40,6 +41,7 @@ struct DrawState {
   GlyphFont font;
   FontOrigin origin;
   std::string fileName;
+  std::optional<DrawCodePage> codePage;  // for the fonts opened later too
   std::uint8_t currentChar = 32;
   int cursorRow = 1, cursorCol = 1;  // the pixel the cursor stands on, from 1
   std::optional<Glyph> clipboard;
