@@ -190,12 +190,8 @@ bool Accepts(FieldKind kind, std::uint8_t key) {
   return kind == FieldKind::kText || (key >= '0' && key <= '9');
 }
 
-// A typed character's code that the kit's own key codes also use (or none at all).
-bool IsUpperHalf(std::uint8_t code) { return code >= kExtendedKeyBase || code == 0; }
-
-// A key that types a character the field takes through its CharacterCode: every printable
-// character a text field is given (its code page 437 upper half, or none); a number field's
-// keys go as they always went.
+// A key that types a character the field takes through its CharacterCode: every character a
+// text field is given; a number field's keys go as they always went.
 bool TypesText(FieldKind kind, const TypedKey& key) {
   return kind == FieldKind::kText && key.character.has_value();
 }
@@ -241,7 +237,9 @@ void MoveCursor(Win& win, LineEdit& edit, int cursor) {
 // Acts on one key; true when the key ends the field.
 bool HandleKey(Win& win, LineEdit& edit, const TypedKey& typed, const CharacterCode& code) {
   const std::uint8_t key = typed.code;
-  if (!(typed.character && IsUpperHalf(key)) && fieldSettings.endKeys.test(key)) return true;
+  // A character typed as Unicode ends no field, whatever code the kit's keys give it.
+  const bool keyCode = !typed.character || (key >= kFirstTypable && key <= kLastTypable);
+  if (keyCode && fieldSettings.endKeys.test(key)) return true;
   if (TypesText(edit.kind, typed)) {
     const std::optional<std::uint8_t> coded = code(*typed.character);
     if (coded)
@@ -324,8 +322,9 @@ std::uint8_t RunField(Win& win, const FieldPlace& place, FieldKind kind, std::st
   std::uint8_t key;
   for (;;) {
     const TypedKey typed = win.ReadTypedKey();
-    // A number field takes digits only; a character of the upper half is no key of the kit's.
-    if (kind == FieldKind::kNumber && typed.character && IsUpperHalf(typed.code)) {
+    // A number field takes digits only; a typed character outside ASCII is no key of the kit's.
+    if (kind == FieldKind::kNumber && typed.character &&
+        (typed.code < kFirstTypable || typed.code > kLastTypable)) {
       Beep(win);
       continue;
     }

@@ -1,0 +1,132 @@
+// What the glyphs kfdraw edits stand for: the list typed on the prompt row, the status line,
+// going to a code point, the sample line typed in the font's own codes, the code page chosen.
+#include "draw/glyph_labels.h"
+
+#include <gtest/gtest.h>
+
+#include "draw/kfdraw.h"
+#include "tests/draw/draw_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace kf {
+namespace {
+
+using test::DrawRun;
+
+TEST(GlyphLabels, TheListParsesAsEntriesAndSequencesAndAnythingElseIsRefused) {
+  struct Case {
+    const char* text;
+    bool parses;
+    fonts::GlyphUnicode label;
+  };
+  const Case cases[] = {
+      {"U+00E9 U+0065,U+0301", true, {{U'\u00e9'}, {U"\u0065\u0301"}}},
+      {"  u+20ac\tU+10FFFF ", true, {{U'\u20ac', U'\U0010FFFF'}, {}}},
+      {"", true, {}},
+      {"U+E9", false, {}},
+      {"U+0041,", false, {}},
+      {"U+110000", false, {}},
+      {"U+D800", false, {}},
+      {"U+FFFF", false, {}},
+      {"0x41", false, {}},
+      {"U+00G1", false, {}},
+  };
+  for (const Case& c : cases) {
+    fonts::GlyphUnicode label{{U'x'}, {}};
+    EXPECT_EQ(ParseLabelText(c.text, label), c.parses) << c.text;
+    if (c.parses) {
+      EXPECT_EQ(label, c.label) << c.text;
+      fonts::GlyphUnicode again;
+      ASSERT_TRUE(ParseLabelText(LabelText(label), again));
+      EXPECT_EQ(again, label) << LabelText(label);
+    } else {
+      EXPECT_EQ(label, (fonts::GlyphUnicode{{U'x'}, {}})) << "unchanged: " << c.text;
+    }
+  }
+}
+
+TEST(GlyphLabels, ASaveHandsTheEditedTableToTheWriterAndLeavesAnUneditedOneAlone) {
+  fonts::Font font;
+  font.glyphCount = 512;
+  GlyphLabels labels = LabelsOf(font, 0);
+  EXPECT_EQ(labels[0x82].points, std::vector<char32_t>{U'\u00e9'}) << "code page 437's";
+  CarryLabels(labels, 0, font);
+  EXPECT_TRUE(font.unicode.empty()) << "nothing edited: the writers label as they always did";
+  labels[0x41] = {{U'\u20ac'}, {U"\u0065\u0301"}};
+  CarryLabels(labels, 0, font);
+  ASSERT_EQ(font.unicode.size(), 512u);
+  EXPECT_EQ(font.unicode[0x41], labels[0x41]);
+  EXPECT_EQ(font.unicode[0x42].points, std::vector<char32_t>{U'B'});
+  EXPECT_TRUE(font.unicode[300].points.empty());
+  EXPECT_EQ(LabelsOf(font, 0), labels);
+}
+
+std::string RawFont() {
+  std::string bytes(256 * 8, '\0');
+  for (std::size_t at = 0; at < bytes.size(); ++at) bytes[at] = static_cast<char>(at * 7);
+  return bytes;
+}
+
+TEST(Kfdraw, EditsWhatAGlyphStandsForAndGoesToTheGlyphOfACodePoint) {
+  test::TempDir dir;
+  const std::string path = dir.Write("f.fnt", RawFont());
+  DrawRun run;
+  run.Run("g 0x82 <Enter> U <Alt-D> \"U+00E9 U+0065,U+0301\" <Enter> "
+          "g 65 <Enter> U <Alt-D> U+20AC <Enter> "
+          "U <Alt-D> U+12G4 <Enter> "
+          "g U+00E9 <Enter>",
+          {path});
+  EXPECT_EQ(run.Beeps(), 1) << "the list that does not parse";
+  EXPECT_EQ(drawState.currentChar, 0x82);
+  EXPECT_EQ(drawState.font.labels[0x82], (fonts::GlyphUnicode{{U'\u00e9'}, {U"e\u0301"}}));
+  EXPECT_EQ(drawState.font.labels[65].points, std::vector<char32_t>{U'\u20ac'}) << "kept";
+  EXPECT_TRUE(run.Row(1).starts_with(" kfdraw  Glyph 130 0x82 U+00E9 U+0065,U+0301   8x8"))
+      << run.Row(1);
+  EXPECT_TRUE(drawState.history.Modified());
+
+  DrawRun refused;
+  refused.Run("U <Alt-D> U+12G4 <Enter>", {path});
+  EXPECT_EQ(refused.Beeps(), 1);
+  EXPECT_TRUE(refused.Row(25).starts_with("Not a list of code points: U+12G4")) << refused.Row(25);
+  EXPECT_FALSE(drawState.history.Modified()) << "nothing changed";
+
+  DrawRun missing;
+  missing.Run("g U+20AC <Enter> U <Alt-D> U+20AC <Enter> g 0 <Enter> u g U+20AC <Enter>", {path});
+  EXPECT_EQ(missing.Beeps(), 2) << "none stands for it, then the edit is undone";
+  EXPECT_EQ(missing.Row(25), "No glyph stands for U+20AC");
+  EXPECT_EQ(drawState.currentChar, 0);
+}
+
+TEST(Kfdraw, TheSampleLineTakesEachCharacterAsTheCodeTheFontGivesIt) {
+  test::TempDir dir;
+  const std::string path = dir.Write("f.fnt", RawFont());
+  DrawRun run;
+  run.Run("t <Alt-D> ABC é DEF € GH <Enter> "
+          "g 0x80 <Enter> U <Alt-D> U+20AC <Enter> t <End> € <Enter>",
+          {path});
+  EXPECT_EQ(run.Beeps(), 1) << "code page 437 has no €";
+  EXPECT_EQ(drawState.sample, "ABC\x82"
+                              "DEFGH\x80")
+      << "the font that says € is its glyph 80h";
+}
+
+TEST(Kfdraw, ACodePageChoosesTheCharactersAndAnUnknownOneIsRefusedFirst) {
+  test::TempDir dir;
+  std::string error;
+  bool usage = false;
+  DrawStart start;
+  EXPECT_FALSE(PrepareDrawStart({"--codepage", "NO-SUCH-PAGE", dir.File("none.psf")}, start,
+                                error, usage));
+  EXPECT_TRUE(usage);
+  EXPECT_EQ(error, "--codepage: iconv knows no code page NO-SUCH-PAGE");
+
+  const std::string path = dir.Write("f.fnt", RawFont());
+  DrawStart cp850;
+  ASSERT_TRUE(PrepareDrawStart({"--codepage", "CP850", path}, cp850, error, usage)) << error;
+  EXPECT_EQ(cp850.font.labels[0x9B].points, std::vector<char32_t>{U'\u00f8'}) << "CP850's ø";
+  EXPECT_EQ(cp850.font.glyphs[0x9B][0], static_cast<std::uint8_t>(RawFont()[0x9B * 8]))
+      << "a raw file is taken to be in the code page";
+}
+
+}  // namespace
+}  // namespace kf
