@@ -31,7 +31,8 @@ class Converter {
     char* inAt = &in;
     char* outAt = reinterpret_cast<char*>(out);
     std::size_t inLeft = 1, outLeft = sizeof out;
-    if (iconv(handle_, &inAt, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1)) return false;
+    if (iconv(handle_, &inAt, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1))
+      return false;
     if (inLeft != 0 || sizeof out - outLeft != kUtf32Bytes) return false;
     point = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
     return true;
@@ -56,7 +57,8 @@ void SelectPage(const DrawCodePage& page, fonts::Font& font) {
   font.blankCodes.clear();
   for (int code = 0; code < kGlyphCount; ++code) {
     std::optional<int> from;
-    if (page.defined[code]) from = saysWhatGlyphsAre ? GlyphCarrying(font, page.points[code]) : code;
+    if (page.defined[code])
+      from = saysWhatGlyphsAre ? GlyphCarrying(font, page.points[code]) : code;
     if (!from || *from >= font.glyphCount) {
       font.blankCodes.push_back(code);
       continue;

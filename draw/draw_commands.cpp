@@ -152,8 +152,7 @@ void EditLabelsCommand(DrawKits& kits, DrawState& state) {
   fonts::GlyphUnicode label;
   if (!ParseLabelText(text, label)) {
     RefusalBeep(kits);
-    ShowNote(kits, state,
-             "Not a list of code points: " + text + " (such as U+00E9 U+0065,U+0301)");
+    ShowNote(kits, state, "Not a list of code points: " + text + " (such as U+00E9 U+0065,U+0301)");
     return;
   }
   DrawCommandRow(kits);

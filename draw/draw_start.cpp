@@ -1,5 +1,5 @@
-// kfdraw's command line: [--height N] [--half 0|1] [--codepage NAME] [FILE], and the font it names, opened
-// before the screen is taken so that a file that cannot be edited ends the program at once.
+// kfdraw's command line: [--height N] [--half 0|1] [--codepage NAME] [FILE], and the font it names,
+// opened before the screen is taken so that a file that cannot be edited ends the program at once.
 #include <charconv>
 
 #include "draw/glyph_labels.h"
@@ -69,8 +69,8 @@ GlyphLabels NewFontLabels(const std::optional<DrawCodePage>& page) {
   GlyphLabels labels = LabelsOf(fonts::Font{}, 0);
   if (!page) return labels;
   for (int code = 0; code < kGlyphCount; ++code)
-    labels[code] = page->defined[code] ? fonts::GlyphUnicode{{page->points[code]}, {}}
-                                       : fonts::GlyphUnicode{};
+    labels[code] =
+        page->defined[code] ? fonts::GlyphUnicode{{page->points[code]}, {}} : fonts::GlyphUnicode{};
   return labels;
 }
 

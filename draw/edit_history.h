@@ -1,6 +1,6 @@
 // Undo and redo: every change to the font is one step of glyph changes (one glyph for a key,
-// all the glyphs a mouse drag touched for the drag) or of what a glyph stands for. The history outlives saves, and knows
-// whether the font now differs from what was last read or saved.
+// all the glyphs a mouse drag touched for the drag) or of what a glyph stands for. The history
+// outlives saves, and knows whether the font now differs from what was last read or saved.
 #pragma once
 
 #include <cstdint>

@@ -45,7 +45,8 @@ void CarryLabels(const GlyphLabels& labels, int half, fonts::Font& font) {
   if (font.unicode.size() != count) {
     // The font had no table: the rest keeps what the writers would have given it.
     font.unicode.assign(count, {});
-    for (int code = 0; code < kGlyphCount && half != 0; ++code) font.unicode[code] = Cp437Label(code);
+    for (int code = 0; code < kGlyphCount && half != 0; ++code)
+      font.unicode[code] = Cp437Label(code);
   }
   const std::size_t first = static_cast<std::size_t>(half) * kGlyphCount;
   for (std::size_t code = 0; code < kGlyphCount && first + code < count; ++code)

@@ -253,9 +253,8 @@ Glyph FilledGlyph(const Glyph&, GlyphShape shape) { return Filled(shape); }
 
 void ActOnCharKey(DrawKits& kits, DrawState& state, std::uint8_t ch) {
   // Letters work in either case, but m and M, u and U are two commands each.
-  const std::uint8_t lower = ch >= 'A' && ch <= 'Z' && ch != 'M' && ch != 'U'
-                                 ? static_cast<std::uint8_t>(ch + 32)
-                                 : ch;
+  const std::uint8_t lower =
+      ch >= 'A' && ch <= 'Z' && ch != 'M' && ch != 'U' ? static_cast<std::uint8_t>(ch + 32) : ch;
   switch (lower) {
     case kKeySpace:
       return TogglePixel(kits, state);

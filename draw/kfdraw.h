@@ -26,7 +26,7 @@ inline constexpr int kDrawRefusedStatus = 1;
 struct DrawStart {
   int height = kDrawDefaultHeight;
   int half = 0;
-  std::string fileName;  // empty: a blank font, the name asked at the first save
+  std::string fileName;                  // empty: a blank font, the name asked at the first save
   std::optional<DrawCodePage> codePage;  // --codepage: which characters go to codes 0-255
   GlyphFont font;
   FontOrigin origin;

@@ -71,11 +71,12 @@ TEST(Kfdraw, EditsWhatAGlyphStandsForAndGoesToTheGlyphOfACodePoint) {
   test::TempDir dir;
   const std::string path = dir.Write("f.fnt", RawFont());
   DrawRun run;
-  run.Run("g 0x82 <Enter> U <Alt-D> \"U+00E9 U+0065,U+0301\" <Enter> "
-          "g 65 <Enter> U <Alt-D> U+20AC <Enter> "
-          "U <Alt-D> U+12G4 <Enter> "
-          "g U+00E9 <Enter>",
-          {path});
+  run.Run(
+      "g 0x82 <Enter> U <Alt-D> \"U+00E9 U+0065,U+0301\" <Enter> "
+      "g 65 <Enter> U <Alt-D> U+20AC <Enter> "
+      "U <Alt-D> U+12G4 <Enter> "
+      "g U+00E9 <Enter>",
+      {path});
   EXPECT_EQ(run.Beeps(), 1) << "the list that does not parse";
   EXPECT_EQ(drawState.currentChar, 0x82);
   EXPECT_EQ(drawState.font.labels[0x82], (fonts::GlyphUnicode{{U'\u00e9'}, {U"e\u0301"}}));
@@ -101,12 +102,14 @@ TEST(Kfdraw, TheSampleLineTakesEachCharacterAsTheCodeTheFontGivesIt) {
   test::TempDir dir;
   const std::string path = dir.Write("f.fnt", RawFont());
   DrawRun run;
-  run.Run("t <Alt-D> ABC é DEF € GH <Enter> "
-          "g 0x80 <Enter> U <Alt-D> U+20AC <Enter> t <End> € <Enter>",
-          {path});
+  run.Run(
+      "t <Alt-D> ABC é DEF € GH <Enter> "
+      "g 0x80 <Enter> U <Alt-D> U+20AC <Enter> t <End> € <Enter>",
+      {path});
   EXPECT_EQ(run.Beeps(), 1) << "code page 437 has no €";
-  EXPECT_EQ(drawState.sample, "ABC\x82"
-                              "DEFGH\x80")
+  EXPECT_EQ(drawState.sample,
+            "ABC\x82"
+            "DEFGH\x80")
       << "the font that says € is its glyph 80h";
 }
 
@@ -115,8 +118,8 @@ TEST(Kfdraw, ACodePageChoosesTheCharactersAndAnUnknownOneIsRefusedFirst) {
   std::string error;
   bool usage = false;
   DrawStart start;
-  EXPECT_FALSE(PrepareDrawStart({"--codepage", "NO-SUCH-PAGE", dir.File("none.psf")}, start,
-                                error, usage));
+  EXPECT_FALSE(
+      PrepareDrawStart({"--codepage", "NO-SUCH-PAGE", dir.File("none.psf")}, start, error, usage));
   EXPECT_TRUE(usage);
   EXPECT_EQ(error, "--codepage: iconv knows no code page NO-SUCH-PAGE");
 

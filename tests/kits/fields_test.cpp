@@ -333,14 +333,16 @@ INSTANTIATE_TEST_SUITE_P(Fields, NumberFieldTable, ::testing::ValuesIn(kNumberCa
 TEST(FieldUnit, TypedCharactersTakeTheirCodePage437CodeAndOneWithoutIsRefused) {
   Rig rig;
   rig.Press("AB");
-  rig.keyboard.keys.push_back(KeyEvent::Typed(U'\u00e9', 0x82));  // also the mouse-left code
-  rig.keyboard.keys.push_back(KeyEvent::Typed(U'\u20ac', 0));     // no code page 437 code
-  rig.keyboard.keys.push_back(KeyEvent::Typed(U'\u00e1', 0xA0));  // also Alt-D's code
+  rig.keyboard.keys.push_back(KeyEvent::Typed(U'\u00e9', 0x82));    // also the mouse-left code
+  rig.keyboard.keys.push_back(KeyEvent::Typed(U'\u20ac', 0));       // no code page 437 code
+  rig.keyboard.keys.push_back(KeyEvent::Typed(U'\u00e1', 0xA0));    // also Alt-D's code
   rig.keyboard.keys.push_back(KeyEvent::Typed(U'\u266a', 13, 28));  // 0Dh: no Enter, no text
   rig.Press("C<Enter>");
   std::string text;
   EditTextField(rig.win, kCol, kRow, 10, "", kFrameNone, text);
-  EXPECT_EQ(text, "AB\x82\xA0" "C");
+  EXPECT_EQ(text,
+            "AB\x82\xA0"
+            "C");
   EXPECT_EQ(rig.Beeps(), 2);
 
   // A field of its own code: the characters as a font's table gives them.

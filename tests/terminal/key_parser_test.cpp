@@ -239,7 +239,8 @@ TEST(KeyParser, TheSuspendByteIsARequestNotAKey) {
             (std::vector<KeyEvent>{CharKey('a'), CharKey('b')}));
   EXPECT_TRUE(parser.TakeSuspendRequest());
   EXPECT_FALSE(parser.TakeSuspendRequest()) << "once for each";
-  EXPECT_EQ(Decode(parser, "\xe2\x86\x92"), (std::vector<KeyEvent>{KeyEvent::Typed(U'\u2192', 0x1a, 44)}))
+  EXPECT_EQ(Decode(parser, "\xe2\x86\x92"),
+            (std::vector<KeyEvent>{KeyEvent::Typed(U'\u2192', 0x1a, 44)}))
       << "the arrow that code page 437 has at 1Ah is typed, not a suspend";
   EXPECT_FALSE(parser.TakeSuspendRequest());
 }

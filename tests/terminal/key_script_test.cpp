@@ -43,7 +43,8 @@ TEST(KeyScript, TypesWordsAndQuotedTextsAndNamedKeys) {
         KeyEvent::Char(32, 57)}},
       {"<F1> <F10> <Alt-A> <Alt-Z> <alt-d>", {Ext(59), Ext(68), Ext(30), Ext(44), Ext(32)}},
       {"<Ctrl-C>", {KeyEvent::Break()}},
-      {"\"é░\" €", {KeyEvent::Typed(U'é', 130), KeyEvent::Typed(U'░', 176), KeyEvent::Typed(U'€', 0)}},
+      {"\"é░\" €",
+       {KeyEvent::Typed(U'é', 130), KeyEvent::Typed(U'░', 176), KeyEvent::Typed(U'€', 0)}},
   };
   for (const Case& c : cases) EXPECT_EQ(Keys(c.text), c.keys) << c.text;
 }

@@ -313,8 +313,8 @@ TEST(ScreenMirror, AGlyphItsProgramLabelsShowsAsThatCharacter) {
   Mirrored m;
   LoadEditedBlock1(m.sm.adapter());
   FontBlockLabels labels{};
-  labels[200] = U'T';      // looks like A, but the font says it is T
-  labels[201] = U'\u0301'; // a combining mark has no cell of its own: the nearest instead
+  labels[200] = U'T';       // looks like A, but the font says it is T
+  labels[201] = U'\u0301';  // a combining mark has no cell of its own: the nearest instead
   labels[202] = U'\u00e9';
   LabelFontBlock(1, labels);
   m.Fill("\xC8\xC9\xCA\xCB", 0x0F, 3, 0);
