@@ -10,14 +10,10 @@ set -euo pipefail
 kfdraw=$(realpath "$1")
 cells=$(realpath "$2")
 x11_font=/usr/share/fonts/X11/misc/6x13-ISO8859-1.pcf.gz
-for tool in tmux bdftopcf; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-[ -e "$x11_font" ] || { echo "SKIP: $x11_font is not installed (xfonts-base)"; exit 77; }
-
-work=$(mktemp -d)
+source "$(dirname "$0")/../support/e2e_prologue.sh"
+need_commands tmux bdftopcf
+need_files "$x11_font"
 source "$(dirname "$0")/../support/tmux_pane.sh"
-export KF_ADAPTER=$work/adapter
 cp "$x11_font" "$work/six.pcf.gz"
 cd "$work"
 
@@ -25,8 +21,10 @@ start_pane kfdraw env LANG=C.UTF-8 "$kfdraw" six.pcf.gz
 tm pipe-pane -o -t "$pane" "cat >> $work/output"
 wait_for "Glyph  32 0x20 U+0020   6x13   Pixel 1,1"
 screen | grep -qF "    1 2 3 4 5 6"$'\n' || screen | grep -q "^    1 2 3 4 5 6 *$" || fail "the grid is not 6 wide"
-keys Right Right Right Right Right Right
-wait_for "Pixel 1,1 " # round at the sixth column
+keys Right Right Right Right Right
+wait_for "Pixel 6,1 "
+keys Right
+wait_for "Pixel 1,1 " # round after the sixth column
 
 bells() { tr -cd '\a' <"$work/output" | wc -c; }
 keys t M-d
