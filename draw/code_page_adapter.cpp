@@ -77,7 +77,8 @@ void SelectPage(const DrawCodePage& page, fonts::Font& font) {
 
 fonts::FontError LoadDrawCodePage(const std::string& name, DrawCodePage& page) {
   Converter converter(name);
-  if (!converter.Open()) return {true, "iconv knows no code page " + name};
+  if (!converter.Open())
+    return {true, "iconv knows no code page \"" + name + "\" (iconv -l lists those it knows)"};
   DrawCodePage loaded;
   loaded.name = name;
   for (int code = 0; code < kGlyphCount; ++code) {
