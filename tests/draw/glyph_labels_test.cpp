@@ -121,8 +121,7 @@ TEST(Kfdraw, ACodePageChoosesTheCharactersAndAnUnknownOneIsRefusedFirst) {
   EXPECT_FALSE(
       PrepareDrawStart({"--codepage", "NO-SUCH-PAGE", dir.File("none.psf")}, start, error, usage));
   EXPECT_TRUE(usage);
-  EXPECT_TRUE(error.starts_with("--codepage: iconv knows no code page \"NO-SUCH-PAGE\""))
-      << error;
+  EXPECT_TRUE(error.starts_with("--codepage: iconv knows no code page \"NO-SUCH-PAGE\"")) << error;
 
   const std::string path = dir.Write("f.fnt", RawFont());
   DrawStart cp850;
