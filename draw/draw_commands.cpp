@@ -13,7 +13,7 @@ namespace kf {
 namespace {
 
 constexpr std::uint8_t kNumberWidth = 8;  // U+10FFFF
-constexpr std::uint8_t kLabelWidth = 40;
+constexpr std::uint8_t kLabelWidth = 70;  // eleven code points
 constexpr std::uint8_t kNameWidth = 70;
 constexpr std::uint8_t kSampleWidth = kDrawSampleWidth;
 constexpr int kKeysPageSlot = 1;
@@ -144,8 +144,13 @@ void GotoGlyphCommand(DrawKits& kits, DrawState& state) {
 void EditLabelsCommand(DrawKits& kits, DrawState& state) {
   const std::uint8_t code = state.currentChar;
   std::string text = LabelText(state.font.labels[code]);
-  if (text.size() > kLabelWidth) text.clear();  // cut short, it would say something else
-  if (!AskText(kits, "Unicode (U+00E9 U+0065,U+0301):", kLabelWidth, text)) {
+  if (text.size() > kLabelWidth) {
+    // Cut short it would say something else, and offered empty it would be lost.
+    RefusalBeep(kits);
+    ShowNote(kits, state, "Too many code points to edit on the prompt row: " + text);
+    return;
+  }
+  if (!AskText(kits, "Unicode:", kLabelWidth, text)) {
     DrawCommandRow(kits);
     return;
   }

@@ -98,6 +98,49 @@ TEST(Kfdraw, EditsWhatAGlyphStandsForAndGoesToTheGlyphOfACodePoint) {
   EXPECT_EQ(drawState.currentChar, 0);
 }
 
+TEST(Kfdraw, AListTooLongForThePromptRowIsNotOfferedCutShort) {
+  DrawStart start;
+  start.font.shape = {8, 8};
+  for (char32_t point = 0x2100; point < 0x210C; ++point)  // twelve, as a font's table may give
+    start.font.labels[32].points.push_back(point);
+  const GlyphLabels before = start.font.labels;
+  DrawRun run;
+  std::vector<KeyEvent> keys;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript("U", keys, error));
+  run.keyboard.keys.assign(keys.begin(), keys.end());
+  RunProgram(
+      run.machine,
+      [&start](Machine& machine, const std::vector<std::string>&) {
+        RunKfdraw(machine, std::move(start));
+      },
+      {}, "kfdraw");
+  EXPECT_EQ(drawState.font.labels, before) << "kept whole";
+  EXPECT_EQ(run.Beeps(), 1);
+  EXPECT_TRUE(run.Row(25).starts_with("Too many code points to edit")) << run.Row(25);
+}
+
+// A 6-pixel font: the cursor wraps and the mouse draws within its 6 columns.
+TEST(Kfdraw, ANarrowFontIsEditedAtItsOwnWidth) {
+  test::TempDir dir;
+  std::string bdf =
+      "STARTFONT 2.1\nFONT narrow\nSIZE 8 75 75\nFONTBOUNDINGBOX 6 8 0 -2\n"
+      "STARTPROPERTIES 2\nFONT_ASCENT 6\nFONT_DESCENT 2\nENDPROPERTIES\nCHARS 1\n"
+      "STARTCHAR A\nENCODING 65\nSWIDTH 750 0\nDWIDTH 6 0\nBBX 6 8 0 -2\nBITMAP\n"
+      "00\n00\n00\n00\n00\n00\n00\n00\nENDCHAR\nENDFONT\n";
+  const std::string path = dir.Write("n.bdf", bdf);
+  DrawRun run;
+  run.Run("g 65 <Enter> <Left> <Space> <LeftClick:" + test::PixelCell(2, 7) +
+              "> <LeftClick:" + test::PixelCell(3, 6) + ">",
+          {path});
+  EXPECT_EQ(drawState.font.shape, (GlyphShape{8, 6}));
+  EXPECT_EQ(drawState.font.glyphs[65][0], PixelBit(6)) << "Left from column 1 is column 6";
+  EXPECT_EQ(drawState.font.glyphs[65][1], 0) << "column 7 is outside the glyph";
+  EXPECT_EQ(drawState.font.glyphs[65][2], PixelBit(6));
+  EXPECT_TRUE(run.Row(1).starts_with(" kfdraw  Glyph  65 0x41 U+0041   6x8   Pixel 6,3"))
+      << run.Row(1);
+}
+
 TEST(Kfdraw, TheSampleLineTakesEachCharacterAsTheCodeTheFontGivesIt) {
   test::TempDir dir;
   const std::string path = dir.Write("f.fnt", RawFont());
