@@ -13,7 +13,7 @@ namespace kf {
 namespace {
 
 constexpr std::uint8_t kNumberWidth = 8;  // U+10FFFF
-constexpr std::uint8_t kLabelWidth = 70;  // eleven code points
+constexpr std::uint8_t kLabelWidth = 70;  // ten code points
 constexpr std::uint8_t kNameWidth = 70;
 constexpr std::uint8_t kSampleWidth = kDrawSampleWidth;
 constexpr int kKeysPageSlot = 1;
