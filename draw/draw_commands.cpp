@@ -2,6 +2,7 @@
 // of all keys. Every answer is typed in the input fields kfedit uses.
 #include <charconv>
 
+#include "draw/draw_names.h"
 #include "draw/glyph_labels.h"
 #include "draw/kfdraw.h"
 #include "kits/fields/fields.h"
@@ -28,6 +29,17 @@ bool AskText(DrawKits& kits, const std::string& prompt, std::uint8_t width, std:
   EditTextField(kits.win, static_cast<std::uint8_t>(prompt.size() + 2), PromptRow(kits), width, "",
                 kFrameNone, text, code);
   return lastFieldKey != kCharEscape;
+}
+
+// A file name, offering `name`; false when left with Escape.
+bool AskFileName(DrawKits& kits, const std::string& prompt, std::string& name) {
+  // A name longer than the field, or with a character it cannot show, is not offered: cut
+  // short or changed, it would name another file.
+  std::string text = NameInField(name).value_or("");
+  if (text.size() > kNameWidth) text.clear();
+  if (!AskText(kits, prompt, kNameWidth, text)) return false;
+  name = NameFromField(text);
+  return true;
 }
 
 // The sample is typed in the font itself: each character as the code the font gives it.
@@ -179,9 +191,7 @@ void SaveDrawCommand(DrawKits& kits, DrawState& state, bool askName) {
   std::string name = state.fileName;
   FontOrigin origin = state.origin;
   if (askName || name.empty()) {
-    // A name longer than the field is not offered: cut short, it would name another file.
-    if (name.size() > kNameWidth) name.clear();
-    if (!AskText(kits, "Save as:", kNameWidth, name)) {
+    if (!AskFileName(kits, "Save as:", name)) {
       DrawCommandRow(kits);
       return;
     }
@@ -195,21 +205,21 @@ void SaveDrawCommand(DrawKits& kits, DrawState& state, bool askName) {
   std::string reason;
   if (!WriteFont(state, name, origin, saved, reason)) {
     RefusalBeep(kits);
-    ShowNote(kits, state, "Could not save " + name + ": " + reason);
+    ShowNote(kits, state, "Could not save " + ShownName(name) + ": " + reason);
     return;
   }
   state.origin = std::move(saved);
   state.fileName = name;
   state.history.MarkSaved();
   DrawStatusLine(kits, state);
-  ShowNote(kits, state, "Saved " + name);
+  ShowNote(kits, state, "Saved " + ShownName(name));
 }
 
 void OpenFontCommand(DrawKits& kits, DrawState& state) {
   if (state.history.Modified() && !AskYesNo(kits, "The font has unsaved changes. Open another?"))
     return;
   std::string name;
-  if (!AskText(kits, "Open:", kNameWidth, name) || name.empty()) {
+  if (!AskFileName(kits, "Open:", name) || name.empty()) {
     DrawCommandRow(kits);
     return;
   }
@@ -220,11 +230,11 @@ void OpenFontCommand(DrawKits& kits, DrawState& state) {
   switch (OpenDrawFont(name, 0, font, origin, reason, page)) {
     case OpenResult::kMissing:
       RefusalBeep(kits);
-      ShowNote(kits, state, "Not opened: " + name + ": no such file");
+      ShowNote(kits, state, "Not opened: " + ShownName(name) + ": no such file");
       return;
     case OpenResult::kRefused:
       RefusalBeep(kits);
-      ShowNote(kits, state, "Not opened: " + name + ": " + reason);
+      ShowNote(kits, state, "Not opened: " + ShownName(name) + ": " + reason);
       return;
     case OpenResult::kOpened:
       break;

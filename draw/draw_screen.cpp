@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "draw/draw_names.h"
 #include "draw/glyph_labels.h"
 #include "draw/kfdraw.h"
 #include "platform/common/font_labels.h"
@@ -120,7 +121,7 @@ void DrawStatusLine(DrawKits& kits, const DrawState& state) {
                      StatusLabel(state.font.labels[state.currentChar]) +
                      Printed("   %dx%d", state.font.shape.width, state.font.shape.height) +
                      Printed("   Pixel %d,%-2d   ", state.cursorCol, state.cursorRow);
-  const std::string name = state.fileName.empty() ? "(no name)" : state.fileName;
+  const std::string name = state.fileName.empty() ? "(no name)" : ShownName(state.fileName);
   const bool modified = state.history.Modified();
   const std::size_t width = static_cast<std::size_t>(kits.columns - kStatusTextCol + 1);
   const std::size_t room = width - text.size() - (modified ? 2 : 0);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "draw/kfdraw.h"
 #include "tests/draw/draw_test_support.h"
 #include "tests/support/temp_dir.h"
@@ -118,6 +120,17 @@ TEST(Kfdraw, AListTooLongForThePromptRowIsNotOfferedCutShort) {
   EXPECT_EQ(drawState.font.labels, before) << "kept whole";
   EXPECT_EQ(run.Beeps(), 1);
   EXPECT_TRUE(run.Row(25).starts_with("Too many code points to edit")) << run.Row(25);
+}
+
+TEST(Kfdraw, AFileNameTypedWithAccentsIsTheNameOnTheDisk) {
+  test::TempDir dir;
+  const std::string path = dir.Write("f.fnt", RawFont());
+  DrawRun run;
+  run.Run("<Space> w <Alt-D> " + dir.File("café.fnt") + " <Enter> w <Enter>", {path});
+  EXPECT_TRUE(std::filesystem::exists(dir.File("café.fnt")));
+  EXPECT_EQ(drawState.fileName, dir.File("café.fnt"));
+  EXPECT_TRUE(run.Row(1).ends_with("café.fnt")) << run.Row(1);
+  EXPECT_EQ(run.Row(25), "Saved " + dir.File("café.fnt")) << "offered again, whole";
 }
 
 // A 6-pixel font: the cursor wraps and the mouse draws within its 6 columns.
