@@ -13,7 +13,8 @@ bool SmallNumber(const std::string& text, int low, int high, int& value) {
   return error == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
 }
 
-constexpr const char* kUsage = "usage: kfdraw [--height N] [--half 0|1] [--codepage NAME] [FILE [FILE2]]";
+constexpr const char* kUsage =
+    "usage: kfdraw [--height N] [--half 0|1] [--codepage NAME] [FILE [FILE2]]";
 
 // The code page is known before the font is read, so a name iconv does not know costs nothing.
 bool TakeCodePage(const std::string& name, DrawStart& start, std::string& error) {
