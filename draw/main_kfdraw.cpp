@@ -1,7 +1,7 @@
 #include <iostream>
 
 #include "draw/kfdraw.h"
-#include "frontend/host/real_machine.h"
+#include "frontend/host/full_screen_host.h"
 
 // The font is opened before the terminal is taken, so a file kfdraw cannot edit ends it with
 // one line on a screen left as it was.
@@ -16,6 +16,5 @@ int main(int argc, char** argv) {
   auto run = [&start](kf::Machine& machine, const std::vector<std::string>&) {
     kf::RunKfdraw(machine, std::move(start));
   };
-  return kf::RunOnRealMachine(argc, argv, "kfdraw", run,
-                              {.fullScreen = true, .pointerReports = true});
+  return kf::RunFullScreenOnRealMachine(argc, argv, "kfdraw", run, {.pointerReports = true});
 }
