@@ -15,6 +15,12 @@ for dir in */ tools/*/; do
 done
 
 failures=0
+# Fails with the heading $1 and the offending include lines $2.
+report() {
+  echo "$1" >&2
+  while read -r line; do echo "  $line" >&2; done <<<"$2"
+  failures=1
+}
 # The quoted includes of the sources under $1, as "file: included/path".
 includes_of() {
   git ls-files "$1/*.cpp" "$1/*.h" | while read -r file; do
@@ -29,20 +35,12 @@ forbid() {
   local found
   for to in "$@"; do
     found=$(includes_of "$from" | grep -E ": $to/" || true)
-    if [ -n "$found" ]; then
-      echo "$from must not include $to:" >&2
-      echo "$found" | sed 's/^/  /' >&2
-      failures=1
-    fi
+    [ -z "$found" ] || report "$from must not include $to:" "$found"
   done
 }
 
 found=$(includes_of platform | grep -vE ': (platform/|[^/]+$)' || true)
-if [ -n "$found" ]; then
-  echo "platform must include only platform:" >&2
-  echo "$found" | sed 's/^/  /' >&2
-  failures=1
-fi
+[ -z "$found" ] || report "platform must include only platform:" "$found"
 for layer in video kits fonts; do forbid "$layer" frontend "${programs[@]}"; done
 forbid frontend "${programs[@]}"
 for program in "${programs[@]}"; do
