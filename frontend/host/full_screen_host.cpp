@@ -48,6 +48,7 @@ int RunFullScreen(Adapter card, int tty, const std::vector<std::string>& args,
   try {
     status = RunWithBreakOnInterrupt(machine, main, args, name);
     display.Refresh();
+    keyboard.DropOwedReplies();
   } catch (...) {
     session->Restore();
     host.WriteTo(STDERR_FILENO);
