@@ -69,69 +69,36 @@ bool ToPalette(const Frame& frame, std::vector<std::uint8_t>& indices,
   return true;
 }
 
-// The frame as libpng's simplified image: palette indices where the colours fit a palette.
-struct PngPixels {
-  png_image image;
-  std::vector<std::uint8_t> indices, palette;
-  const void* pixels = nullptr;
-  const void* colourmap = nullptr;
-};
+}  // namespace
 
-bool PreparePng(const Frame& frame, PngPixels& out, std::string& error) {
+bool WritePng(const Frame& frame, const std::string& path, std::string& error) {
   if (frame.width <= 0 || frame.height <= 0) {
     error = "the frame is empty";
     return false;
   }
-  std::memset(&out.image, 0, sizeof out.image);
-  out.image.version = PNG_IMAGE_VERSION;
-  out.image.width = static_cast<png_uint_32>(frame.width);
-  out.image.height = static_cast<png_uint_32>(frame.height);
-  out.image.flags = PNG_IMAGE_FLAG_FAST;
-  out.pixels = frame.rgb.data();
-  if (ToPalette(frame, out.indices, out.palette)) {
-    out.image.format = PNG_FORMAT_RGB_COLORMAP;
-    out.image.colormap_entries = static_cast<png_uint_32>(out.palette.size() / 3);
-    out.pixels = out.indices.data();
-    out.colourmap = out.palette.data();
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(frame.width);
+  image.height = static_cast<png_uint_32>(frame.height);
+  image.flags = PNG_IMAGE_FLAG_FAST;
+  std::vector<std::uint8_t> indices, palette;
+  const void* pixels = frame.rgb.data();
+  const void* colourmap = nullptr;
+  if (ToPalette(frame, indices, palette)) {
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    image.colormap_entries = static_cast<png_uint_32>(palette.size() / 3);
+    pixels = indices.data();
+    colourmap = palette.data();
   } else {
-    out.image.format = PNG_FORMAT_RGB;
+    image.format = PNG_FORMAT_RGB;
   }
-  return true;
-}
-
-}  // namespace
-
-bool WritePng(const Frame& frame, const std::string& path, std::string& error) {
-  PngPixels png;
-  if (!PreparePng(frame, png, error)) return false;
   // On failure libpng has already removed a half-written file and put the cause in `message`.
-  if (png_image_write_to_file(&png.image, path.c_str(), 0, png.pixels, 0, png.colourmap) == 0) {
-    error = png.image.message;
-    png_image_free(&png.image);
+  if (png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, colourmap) == 0) {
+    error = image.message;
+    png_image_free(&image);
     return false;
   }
-  return true;
-}
-
-bool EncodePng(const Frame& frame, std::string& bytes, std::string& error) {
-  PngPixels png;
-  if (!PreparePng(frame, png, error)) return false;
-  png_alloc_size_t size = 0;
-  // The first call only measures.
-  if (png_image_write_to_memory(&png.image, nullptr, &size, 0, png.pixels, 0, png.colourmap) == 0) {
-    error = png.image.message;
-    png_image_free(&png.image);
-    return false;
-  }
-  bytes.resize(size);
-  if (png_image_write_to_memory(&png.image, bytes.data(), &size, 0, png.pixels, 0, png.colourmap) ==
-      0) {
-    error = png.image.message;
-    png_image_free(&png.image);
-    bytes.clear();
-    return false;
-  }
-  bytes.resize(size);
   return true;
 }
 

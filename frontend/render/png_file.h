@@ -10,7 +10,5 @@ namespace kf {
 // Writes `frame` as an 8-bit RGB PNG; on failure returns false with `error` saying why and
 // leaves no partial file behind.
 bool WritePng(const Frame& frame, const std::string& path, std::string& error);
-// The same PNG in memory, in place of what `bytes` held.
-bool EncodePng(const Frame& frame, std::string& bytes, std::string& error);
 
 }  // namespace kf
