@@ -1,6 +1,6 @@
-// Frames in the kitty graphics protocol (kitty, Ghostty, WezTerm, Konsole): a PNG (written here
-// with zlib, a palette image where the colours fit one) sent in
-// base64 chunks inside APC commands (ESC _ G ... ESC \), drawn at the cursor's cell.
+// Frames in the kitty graphics protocol (kitty, Ghostty, WezTerm, Konsole): a PNG sent in base64
+// chunks inside APC commands (ESC _ G ... ESC \), drawn at the cursor's cell. The PNG is written
+// here with zlib, a palette image where the colours fit one.
 #pragma once
 
 #include <cstdint>
