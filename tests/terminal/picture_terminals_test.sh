@@ -54,15 +54,26 @@ start() {  # start TERMINAL-COMMAND...: the terminal's window, focused
     sleep 0.1
   done
   [ -n "$window" ] || return 1
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
   sleep 1.5
+  # A terminal may open a window of its own for a moment first: the one mapped now.
+  window=$(xdotool search --onlyvisible --class "$which" 2>/dev/null | tail -n 1 || true)
+  [ -n "$window" ] || return 1
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  sleep 0.5
 }
 stop() {
   kill "$term_pid" 2>/dev/null || true
   wait "$term_pid" 2>/dev/null || true
   term_pid=
 }
-shot() { xwd -id "$window" -silent | xwdtopnm 2>/dev/null | pnmtopng >"$1"; }
+shot() {
+  local dump="$work/shot.xwd"
+  if ! xwd -id "$window" -silent >"$dump" 2>/dev/null; then
+    window=$(xdotool search --onlyvisible --class "$which" 2>/dev/null | tail -n 1 || true)
+    xwd -id "$window" -silent >"$dump"
+  fi
+  xwdtopnm <"$dump" 2>/dev/null | pnmtopng >"$1"
+}
 keys() { for key in "$@"; do xdotool key "$key"; sleep 0.1; done; sleep 1; }
 check() {  # check WHAT SHOT CARD LAYOUT...
   local what=$1
