@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "platform/adapter/adapter.h"
+#include "platform/adapter/card_lock.h"
 #include "tests/support/temp_dir.h"
 
 namespace kf {
@@ -63,9 +65,14 @@ TEST_F(AdapterFile, AnInvalidFileIsReplacedByAFreshAdapterWithAMessage) {
     std::string bytes;
   };
   std::string wrongMagic(sizeof(AdapterState), '\0');
+  auto older = std::make_unique<AdapterState>();
+  InitialiseAdapterState(*older, AdapterKind::kVga);
+  older->version = kAdapterVersion - 1;  // a card file of the layout before this one
+  const std::string olderBytes(reinterpret_cast<const char*>(older.get()), sizeof *older);
   const Case cases[] = {{"empty-ish", "x"},
                         {"truncated", std::string(1000, 'K')},
                         {"wrong magic", wrongMagic},
+                        {"older version", olderBytes},
                         {"too long", std::string(sizeof(AdapterState) + 5, 'A')}};
   for (const Case& c : cases) {
     std::ofstream(path_, std::ios::binary | std::ios::trunc) << c.bytes;
@@ -201,6 +208,44 @@ TEST_F(AdapterFile, ALockWhoseHolderDiedIsTakenOver) {
   card.Lock()->Release();
   alarm(0);
   EXPECT_EQ(mapped->State().lockWord, 0u);
+}
+
+// A lock word held in the name of a process that lives but is not the holder: process 1, a
+// process id now used by another process, an id no process can have. Each is taken over.
+TEST_F(AdapterFile, ALockNamingALiveProcessThatIsNotItsHolderIsTakenOver) {
+  auto mapped = Open();
+  ASSERT_TRUE(mapped);
+  int alive[2];
+  ASSERT_EQ(pipe(alive), 0);
+  const pid_t other = fork();
+  if (other == 0) {  // lives until the test closes its end, or ends
+    close(alive[1]);
+    char byte;
+    (void)!read(alive[0], &byte, 1);
+    _exit(0);
+  }
+  close(alive[0]);
+  constexpr std::uint64_t kOtherStart = std::uint64_t{1} << 32;
+  const struct {
+    const char* what;
+    std::uint64_t holder;
+  } cases[] = {{"process 1", LockHolderFor(1) ^ kOtherStart},
+               {"a reused process id", LockHolderFor(other) ^ kOtherStart},
+               {"no process id", 0xFFFF'FFFF}};
+  for (const auto& c : cases) {
+    mapped->State().lockWord = 1;
+    mapped->State().lockHolder = c.holder;
+    alarm(60);  // a hang here fails the test instead of the run
+    Adapter card = mapped->Card();
+    card.Lock()->Acquire();
+    EXPECT_NE(mapped->State().lockHolder, c.holder) << c.what;
+    card.Lock()->Release();
+    alarm(0);
+    EXPECT_EQ(mapped->State().lockWord, 0u) << c.what;
+    EXPECT_EQ(mapped->State().lockHolder, 0u) << c.what;
+  }
+  close(alive[1]);
+  waitpid(other, nullptr, 0);
 }
 
 TEST_F(AdapterFile, DefaultLocationIsAPrivateDirectory) {
