@@ -15,6 +15,7 @@
 
 #include "platform/adapter/adapter.h"
 #include "platform/adapter/card_lock.h"
+#include "platform/adapter/card_restorer.h"
 #include "tests/support/temp_dir.h"
 
 namespace kf {
@@ -246,6 +247,45 @@ TEST_F(AdapterFile, ALockNamingALiveProcessThatIsNotItsHolderIsTakenOver) {
   }
   close(alive[1]);
   waitpid(other, nullptr, 0);
+}
+
+// From a signal handler the card is put back without the lock: here another program holds it
+// (the handler must not wait for it, nor free it), and what that program wrote stays.
+TEST_F(AdapterFile, ASignalPutsBackWhatThisProgramChangedAndLeavesTheLockAlone) {
+  auto mapped = Open();
+  ASSERT_TRUE(mapped);
+  Adapter card = mapped->Card();
+  const std::uint8_t before = card.CharAt(0, 1);
+  CardRestorer restorer(card, {CardRestorer::Everything()});
+  card.PutCell(0, 0, 'K', 0x1E);
+  card.PutCell(0, 1, 'L', 0x1E);
+  int held[2], done[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t other = fork();
+  if (other == 0) {  // holds the lock until the test closes its end, or ends
+    close(done[1]);
+    auto own = OpenAndLock();
+    Adapter(own->State()).PutCell(0, 0, 'O', 0x2F);
+    (void)!write(held[1], "h", 1);
+    char byte;
+    (void)!read(done[0], &byte, 1);
+    _exit(0);
+  }
+  ASSERT_TRUE(Readable(held[0], 20000));
+  const std::uint64_t holder = mapped->State().lockHolder;
+  alarm(60);
+  CardRestorer::PutBackOnSignal(&restorer);
+  alarm(0);
+  EXPECT_NE(mapped->State().lockWord, 0u);
+  EXPECT_EQ(mapped->State().lockHolder, holder);
+  EXPECT_EQ(card.CharAt(0, 0), 'O') << "another program's cell stays";
+  EXPECT_EQ(card.CharAt(0, 1), before) << "this program's cell is put back";
+  close(done[1]);
+  waitpid(other, nullptr, 0);
+  close(done[0]);
+  close(held[0]);
+  close(held[1]);
 }
 
 TEST_F(AdapterFile, DefaultLocationIsAPrivateDirectory) {
