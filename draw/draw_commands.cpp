@@ -3,10 +3,10 @@
 #include <charconv>
 
 #include "draw/kfdraw.h"
-#include "editor/editor.h"
-#include "editor/fields/fields.h"
-#include "editor/safe_save.h"
+#include "kits/fields/fields.h"
+#include "kits/prompt/prompt_row.h"
 #include "platform/dos/dos_file.h"
+#include "platform/files/safe_save.h"
 
 namespace kf {
 namespace {
@@ -15,7 +15,6 @@ constexpr std::uint8_t kNumberWidth = 6;
 constexpr std::uint8_t kNameWidth = 70;
 constexpr std::uint8_t kSampleWidth = kDrawSampleWidth;
 constexpr int kKeysPageSlot = 1;
-constexpr std::uint8_t kKeyEscape = 27;
 
 std::uint8_t PromptRow(const DrawKits& kits) { return static_cast<std::uint8_t>(kits.rows); }
 
@@ -25,7 +24,7 @@ bool AskText(DrawKits& kits, const std::string& prompt, std::uint8_t width, std:
   kits.crt.FastWrite(prompt, kits.rows, 1, kDrawLabel);
   EditTextField(kits.win, static_cast<std::uint8_t>(prompt.size() + 2), PromptRow(kits), width, "",
                 kFrameNone, text);
-  return lastFieldKey != kFieldKeyEscape;
+  return lastFieldKey != kCharEscape;
 }
 
 // Writes the font under `name` in the format of `origin`; `saved` then describes the file.
@@ -33,7 +32,12 @@ bool WriteFont(const DrawState& state, const std::string& name, const FontOrigin
                FontOrigin& saved, std::string& reason) {
   std::vector<std::uint8_t> data, packed;
   if (!EncodeDrawFont(state.font, origin, data, saved, reason)) return false;
-  if (origin.gzipped && !Gzip(data, origin.gzipHeader, packed, reason)) return false;
+  if (origin.gzipped) {
+    if (const fonts::FontError failure = fonts::Gzip(data, packed, origin.gzipHeader)) {
+      reason = failure.what;
+      return false;
+    }
+  }
   return SaveFileSafely(name, origin.gzipped ? packed : data, reason) == kDosOk;
 }
 
@@ -77,7 +81,7 @@ bool AskYesNo(DrawKits& kits, const std::string& question) {
       continue;
     }
     if (key == 'y' || key == 'Y') return true;
-    if (key == 'n' || key == 'N' || key == kKeyEscape) {
+    if (key == 'n' || key == 'N' || key == kCharEscape) {
       DrawCommandRow(kits);
       return false;
     }

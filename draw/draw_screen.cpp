@@ -122,7 +122,7 @@ void DrawStatusLine(DrawKits& kits, const DrawState& state) {
 }
 
 void DrawPixel(DrawKits& kits, const DrawState& state, int row, int col) {
-  const bool set = (state.font.glyphs[state.currentChar][row - 1] & ColumnBit(col)) != 0;
+  const bool set = (state.font.glyphs[state.currentChar][row - 1] & PixelBit(col)) != 0;
   const std::string cell = set ? std::string(2, static_cast<char>(kDrawPixelSet))
                                : std::string{static_cast<char>(kDrawPixelClear), ' '};
   Put(kits, cell, PixelScreenRow(row), PixelScreenCol(col), kDrawText);

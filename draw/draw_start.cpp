@@ -56,7 +56,7 @@ bool PrepareDrawStart(const std::vector<std::string>& args, DrawStart& start, st
     return false;
   }
   start.font = GlyphFont{};
-  start.font.shape = {start.height, kDrawMaxWidth};
+  start.font.shape = {start.height, kGlyphWidth};
   if (start.fileName.empty()) return true;
   std::string reason;
   switch (OpenDrawFont(start.fileName, start.half, start.font, start.origin, reason)) {

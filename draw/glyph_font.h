@@ -6,18 +6,18 @@
 #include <array>
 #include <cstdint>
 
+#include "fonts/char_set.h"
 #include "platform/common/text_screen.h"
 
 namespace kf {
 
 inline constexpr int kDrawMaxHeight = 16;
-inline constexpr int kDrawMaxWidth = 8;
 
 using Glyph = std::array<std::uint8_t, kDrawMaxHeight>;
 
 struct GlyphShape {
   int height = kDrawMaxHeight;
-  int width = kDrawMaxWidth;
+  int width = kGlyphWidth;
   bool operator==(const GlyphShape&) const = default;
 };
 
@@ -29,8 +29,6 @@ struct GlyphFont {
 
 // The bits of a row byte that hold pixels at `width`.
 inline std::uint8_t RowMask(int width) { return static_cast<std::uint8_t>(0xFF00u >> width); }
-// The bit of pixel column `col` (1-based, 1 the leftmost).
-inline std::uint8_t ColumnBit(int col) { return static_cast<std::uint8_t>(0x80u >> (col - 1)); }
 
 // Clears what lies outside the shape.
 Glyph Trimmed(const Glyph& glyph, GlyphShape shape);

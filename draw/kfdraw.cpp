@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "draw/transforms.h"
-#include "editor/exit_cleanup.h"
-#include "editor/fields/fields.h"
+#include "kits/fields/fields.h"
 #include "platform/adapter/card_restorer.h"
 #include "platform/dos/dos.h"
+#include "platform/files/exit_cleanup.h"
 
 namespace kf {
 
@@ -59,7 +59,7 @@ void MoveCursor(DrawKits& kits, DrawState& state, int rowStep, int colStep) {
 
 void TogglePixel(DrawKits& kits, DrawState& state) {
   Glyph glyph = state.font.glyphs[state.currentChar];
-  glyph[state.cursorRow - 1] ^= ColumnBit(state.cursorCol);
+  glyph[state.cursorRow - 1] ^= PixelBit(state.cursorCol);
   EditStep step;
   step.Add(state.currentChar, state.font.glyphs[state.currentChar], glyph);
   state.font.glyphs[state.currentChar] = glyph;
@@ -106,9 +106,9 @@ void PaintPixel(DrawKits& kits, DrawState& state, int row, int col) {
   const Glyph before = state.font.glyphs[state.currentChar];
   Glyph after = before;
   if (state.drag->button == PointerButton::kLeft)
-    after[row - 1] |= ColumnBit(col);
+    after[row - 1] |= PixelBit(col);
   else
-    after[row - 1] &= static_cast<std::uint8_t>(~ColumnBit(col));
+    after[row - 1] &= static_cast<std::uint8_t>(~PixelBit(col));
   state.cursorRow = row;
   state.cursorCol = col;
   if (after != before) {

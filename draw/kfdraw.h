@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "draw/draw_file.h"
 #include "draw/edit_history.h"
-#include "draw/font_formats.h"
 #include "draw/glyph_font.h"
-#include "editor/editor.h"
 #include "kits/crt/crt.h"
+#include "kits/prompt/prompt_row.h"
 #include "kits/win/win.h"
 #include "platform/machine/machine.h"
 
@@ -60,7 +60,7 @@ struct DrawState {
 extern DrawState drawState;
 
 // The kits and the screen's size, as kfedit's routines take them.
-using DrawKits = EditorKits;
+using DrawKits = ScreenKits;
 
 // Screen layout: the status line, the grid (pixel (r, c) two cells wide at row
 // kDrawGridTop + r, columns kDrawGridLeft + 2 (c - 1) and the one after), the set table

@@ -38,7 +38,7 @@ Glyph MirroredLeftRight(const Glyph& glyph, GlyphShape shape) {
   Glyph out{};
   for (int row = 0; row < shape.height; ++row)
     for (int col = 1; col <= shape.width; ++col)
-      if (glyph[row] & ColumnBit(col)) out[row] |= ColumnBit(shape.width + 1 - col);
+      if (glyph[row] & PixelBit(col)) out[row] |= PixelBit(shape.width + 1 - col);
   return out;
 }
 
@@ -65,7 +65,7 @@ bool RotatedClockwise(const Glyph& glyph, GlyphShape shape, Glyph& turned) {
   Glyph out{};
   for (int row = 0; row < n; ++row)
     for (int col = 0; col < n; ++col)
-      if (glyph[n - 1 - col] & ColumnBit(row + 1)) out[row] |= ColumnBit(col + 1);
+      if (glyph[n - 1 - col] & PixelBit(row + 1)) out[row] |= PixelBit(col + 1);
   turned = out;
   return true;
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "editor/editor.h"
-#include "editor/fields/fields.h"
+#include "kits/fields/fields.h"
 
 namespace kf {
 namespace {
@@ -31,13 +31,13 @@ bool AskCharNumber(EditorKits& kits, const std::string& prompt, std::uint8_t& va
   const std::uint8_t column = ShowPrompt(kits, prompt);
   EditNumberField(kits.win, column, PromptRow(kits), kCharNumberWidth, "", kFrameNone, value,
                   kLowestChar, kHighestChar);
-  return lastFieldKey != kFieldKeyEscape;
+  return lastFieldKey != kCharEscape;
 }
 
 bool AskFontName(EditorKits& kits, const std::string& prompt, std::string& name) {
   const std::uint8_t column = ShowPrompt(kits, prompt);
   EditTextField(kits.win, column, PromptRow(kits), kFontNameWidth, "", kFrameNone, name);
-  return lastFieldKey != kFieldKeyEscape;
+  return lastFieldKey != kCharEscape;
 }
 
 void CopyGlyph(CharSet& set, std::uint8_t from, std::uint8_t to) {

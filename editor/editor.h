@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "fonts/char_set.h"
 #include "kits/crt/crt.h"
+#include "kits/prompt/prompt_row.h"
 #include "kits/win/win.h"
 #include "platform/machine/machine.h"
 
 namespace kf {
-
-inline constexpr int kGlyphColumns = 8;
-
-using CharSet = std::array<std::uint8_t, kFontFileBytes>;
 
 struct EditorState {
   CharSet charSet{};
@@ -36,12 +34,7 @@ extern EditorState editorState;
 
 // What the editor's routines draw with and read keys from, and the screen's size (H rows, W
 // columns) as the screen kit recorded it at start.
-struct EditorKits {
-  Crt& crt;
-  Win& win;
-  int rows;
-  int columns;
-};
+using EditorKits = ScreenKits;
 
 // Screen attributes.
 inline constexpr std::uint8_t kAttrText = 23;         // light grey on blue
@@ -60,12 +53,9 @@ inline constexpr int kGridRowOffset = 5;
 inline constexpr int kGridColOffset = 10;
 
 // Byte of charSet holding row `row` (1-based) of the glyph of `code`, and the bit of column
-// `col` (1-based, 1 the leftmost pixel).
+// `col` is PixelBit(col).
 inline std::size_t GlyphByte(std::uint8_t code, int row) {
   return std::size_t{code} * kBytesPerGlyph + (row - 1);
-}
-inline std::uint8_t PixelMask(int col) {
-  return static_cast<std::uint8_t>(1u << (kGlyphColumns - col));
 }
 
 void KfeditMain(Machine& machine, const std::vector<std::string>& args);
@@ -77,19 +67,14 @@ void LoadFontFile(EditorKits& kits, EditorState& state);
 void SaveFontFile(EditorKits& kits, EditorState& state);
 
 // The editor screen.
-void DrawBox(EditorKits& kits, int left, int top, int right, int bottom, std::uint8_t attr);
 void DrawFixedParts(EditorKits& kits);
 void DrawStatusLabels(EditorKits& kits);
 void DrawStatus(EditorKits& kits, const EditorState& state);
 void DrawGrid(EditorKits& kits, const EditorState& state);
 void DrawGridCell(EditorKits& kits, const EditorState& state, int row, int col);
-void ClearPromptRow(EditorKits& kits);
 void DrawCommandBar(EditorKits& kits);
 // "ERROR!" and `text` on the prompt row; waits for a key, then the command bar comes back.
 void ShowErrorLine(EditorKits& kits, const std::string& text);
-// One whole key from the screen kit's key read: the scan code after a 0 is read too, so it
-// cannot be taken for a command afterwards.
-void WaitForKey(Crt& crt);
 
 // The commands of the loop.
 void CopyCommand(EditorKits& kits, EditorState& state);

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include "editor/safe_save.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_file.h"
+#include "platform/files/safe_save.h"
 
 namespace kf {
 

@@ -1,6 +1,6 @@
 // kfedit's main routine: start-up, the command loop with its single-key commands, shut-down.
 #include "editor/editor.h"
-#include "editor/fields/fields.h"
+#include "kits/fields/fields.h"
 
 namespace kf {
 
@@ -38,13 +38,13 @@ std::uint8_t Wrapped(std::uint8_t value, int step, int count) {
 }
 
 void TogglePixel(EditorKits& kits, EditorState& state) {
-  state.charSet[GlyphByte(state.currentChar, state.cursorRow)] ^= PixelMask(state.cursorCol);
+  state.charSet[GlyphByte(state.currentChar, state.cursorRow)] ^= PixelBit(state.cursorCol);
   DrawGridCell(kits, state, state.cursorRow, state.cursorCol);
 }
 
 void MoveCursor(EditorKits& kits, EditorState& state, int rowStep, int colStep) {
   state.cursorRow = Wrapped(state.cursorRow, rowStep, kBytesPerGlyph);
-  state.cursorCol = Wrapped(state.cursorCol, colStep, kGlyphColumns);
+  state.cursorCol = Wrapped(state.cursorCol, colStep, kGlyphWidth);
   DrawStatus(kits, state);
 }
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "editor/editor.h"
-#include "editor/exit_cleanup.h"
 #include "platform/adapter/card_restorer.h"
+#include "platform/files/exit_cleanup.h"
 #include "video/video_services.h"
 
 namespace kf {

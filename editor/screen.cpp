@@ -8,9 +8,7 @@
 namespace kf {
 namespace {
 
-constexpr std::uint8_t kRule = kBoxSingle.across, kVertical = kBoxSingle.side;
-constexpr std::uint8_t kTopLeft = kBoxSingle.topLeft, kTopRight = kBoxSingle.topRight;
-constexpr std::uint8_t kBottomLeft = kBoxSingle.bottomLeft, kBottomRight = kBoxSingle.bottomRight;
+constexpr std::uint8_t kRule = kBoxSingle.across;
 constexpr std::uint8_t kArrowUp = 24, kArrowDown = 25, kArrowRight = 26, kArrowLeft = 27;
 
 constexpr const char* kTitle = "RU-Dadu 1.00";
@@ -50,20 +48,6 @@ void Put(EditorKits& kits, std::uint8_t ch, int row, int col, std::uint8_t attr)
 
 }  // namespace
 
-void DrawBox(EditorKits& kits, int left, int top, int right, int bottom, std::uint8_t attr) {
-  const std::string horizontal = Repeated(kRule, right - left - 1);
-  Put(kits, horizontal, top, left + 1, attr);
-  Put(kits, horizontal, bottom, left + 1, attr);
-  for (int row = top + 1; row < bottom; ++row) {
-    Put(kits, kVertical, row, left, attr);
-    Put(kits, kVertical, row, right, attr);
-  }
-  Put(kits, kTopLeft, top, left, attr);
-  Put(kits, kTopRight, top, right, attr);
-  Put(kits, kBottomLeft, bottom, left, attr);
-  Put(kits, kBottomRight, bottom, right, attr);
-}
-
 void DrawFixedParts(EditorKits& kits) {
   const int helpRow = kits.rows - 2;
   const int lowerRuleRow = kits.rows - 1;
@@ -99,19 +83,14 @@ void DrawStatus(EditorKits& kits, const EditorState& state) {
 }
 
 void DrawGridCell(EditorKits& kits, const EditorState& state, int row, int col) {
-  const bool set = (state.charSet[GlyphByte(state.currentChar, row)] & PixelMask(col)) != 0;
+  const bool set = (state.charSet[GlyphByte(state.currentChar, row)] & PixelBit(col)) != 0;
   Put(kits, set ? kPixelSet : kPixelClear, row + kGridRowOffset, col + kGridColOffset, kAttrText);
 }
 
 void DrawGrid(EditorKits& kits, const EditorState& state) {
   for (int row = 1; row <= kBytesPerGlyph; ++row)
-    for (int col = 1; col <= kGlyphColumns; ++col) DrawGridCell(kits, state, row, col);
+    for (int col = 1; col <= kGlyphWidth; ++col) DrawGridCell(kits, state, row, col);
   DrawStatus(kits, state);
-}
-
-void ClearPromptRow(EditorKits& kits) {
-  kits.win.GotoXYAbs(1, kits.rows);
-  kits.crt.ClrEol();
 }
 
 void DrawCommandBar(EditorKits& kits) {
@@ -127,10 +106,6 @@ void DrawCommandBar(EditorKits& kits) {
           kCommandWordsCol + static_cast<int>(at), kAttrFrame);
     wordStart = words[at] == ' ';
   }
-}
-
-void WaitForKey(Crt& crt) {
-  if (crt.ReadKey() == 0) crt.ReadKey();
 }
 
 void ShowErrorLine(EditorKits& kits, const std::string& text) {

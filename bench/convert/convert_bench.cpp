@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/convert/font_formats.h"
+#include "fonts/font_formats.h"
 #include "tools/convert/kfconvert.h"
 
 namespace {

@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t kMoveTarget = 64, kToggleTarget = 64, kPageTarget = 2500;
 constexpr std::uint8_t kPlain = 23, kLabel = 28, kTitle = 30, kFrame = 31, kKeyName = 112;
 constexpr char kSetPixel = '\xFE', kClearPixel = ' ';
-constexpr int kGridTop = 6, kGridLeft = 11, kGlyphColumns = 8;
+constexpr int kGridTop = 6, kGridLeft = 11, kGlyphWidth = 8;
 constexpr int kRepeats = 200;
 
 using Clock = std::chrono::steady_clock;
@@ -67,14 +67,14 @@ struct EditorLikeScreen {
 
   void DrawGrid() {
     for (int r = 1; r <= kBytesPerGlyph; ++r)
-      for (int c = 1; c <= kGlyphColumns; ++c)
+      for (int c = 1; c <= kGlyphWidth; ++c)
         crt.FastWrite(std::string(1, Pixel(r, c)), r + 5, c + 10, kPlain);
     DrawStatus();
   }
 
   char Pixel(int r, int c) const {
     const std::uint8_t row = glyphs[currentChar * kBytesPerGlyph + r - 1];
-    return (row >> (kGlyphColumns - c)) & 1 ? kSetPixel : kClearPixel;
+    return (row >> (kGlyphWidth - c)) & 1 ? kSetPixel : kClearPixel;
   }
 
   void GotoCursor() {
@@ -82,13 +82,13 @@ struct EditorLikeScreen {
   }
 
   void MoveRight() {
-    cursorCol = cursorCol % kGlyphColumns + 1;
+    cursorCol = cursorCol % kGlyphWidth + 1;
     DrawStatus();
   }
 
   void TogglePixel() {
     glyphs[currentChar * kBytesPerGlyph + cursorRow - 1] ^=
-        static_cast<std::uint8_t>(1 << (kGlyphColumns - cursorCol));
+        static_cast<std::uint8_t>(1 << (kGlyphWidth - cursorCol));
     crt.FastWrite(std::string(1, Pixel(cursorRow, cursorCol)), cursorRow + 5, cursorCol + 10,
                   kPlain);
   }

@@ -11,8 +11,6 @@
 
 namespace kf {
 
-inline constexpr std::uint8_t kCharEnter = 13, kCharEscape = 27, kCharBackspace = 8, kCharTab = 9,
-                              kCharSpace = 32;
 inline constexpr std::uint8_t kScanEscape = 1, kScanBackspace = 14, kScanTab = 15, kScanEnter = 28,
                               kScanSpace = 57, kScanShiftTab = 15, kScanF11 = 133, kScanF12 = 134;
 

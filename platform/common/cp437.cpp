@@ -33,6 +33,16 @@ constexpr char32_t kCp437[256] = {
 
 char32_t Cp437ToUnicode(std::uint8_t code) { return kCp437[code]; }
 
+char32_t Cp437FontLabel(int code) {
+  const auto byte = static_cast<std::uint8_t>(code);
+  return byte == 0 ? U'\0' : Cp437ToUnicode(byte);
+}
+
+std::optional<std::uint8_t> Cp437CodeForFontLabel(char32_t point) {
+  if (point == U'\0') return std::uint8_t{0};
+  return UnicodeToCp437(point);
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

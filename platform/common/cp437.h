@@ -14,6 +14,12 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // Every byte as its glyph's character, control codes included.
 std::string Cp437ToUtf8(std::string_view bytes);
 
+// The Unicode point a font's table labels code `code` (0-255) with: the card's character, but
+// 00h is U+0000, since a font names what a glyph is and only the card draws code 0 as a blank.
+char32_t Cp437FontLabel(int code);
+// The code a font label names in code page 437 (U+0000 is 00h), if it has one.
+std::optional<std::uint8_t> Cp437CodeForFontLabel(char32_t point);
+
 // The CP437 code of a Unicode character, if code page 437 has it (a blank is 32, never 0).
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint);
 

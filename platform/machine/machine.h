@@ -26,6 +26,10 @@ struct PointerReport {
 
 // One BIOS key event: character and scan code, or a mouse code (128 to 133), or Ctrl-Break;
 // or a pointer report. `shift` tells a key held with Shift (the BIOS keeps that in its flags).
+// The characters of the keys the programs and the key decoders name.
+inline constexpr std::uint8_t kCharEnter = 13, kCharEscape = 27, kCharBackspace = 8, kCharTab = 9,
+                              kCharSpace = 32;
+
 struct KeyEvent {
   std::uint8_t ch = 0;
   std::uint8_t scan = 0;

@@ -166,7 +166,7 @@ TEST(Kfconvert, AnOutputThatCannotBeWrittenIsReportedAndNothingIsLeftBehind) {
   const test::ToolRun intoNowhere = RunConvert({input, dir.File("no/such/dir/out.fnt")});
   EXPECT_EQ(intoNowhere.status, 1);
   EXPECT_EQ(test::LineCount(intoNowhere.err), 1);
-  EXPECT_NE(intoNowhere.err.find("out.fnt: cannot create"), std::string::npos) << intoNowhere.err;
+  EXPECT_NE(intoNowhere.err.find("out.fnt: path not found"), std::string::npos) << intoNowhere.err;
   const test::ToolRun pcf = RunConvert({input, dir.File("out.pcf")});
   EXPECT_EQ(pcf.status, 1);
   EXPECT_NE(pcf.err.find("read only"), std::string::npos);

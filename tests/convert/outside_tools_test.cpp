@@ -9,9 +9,10 @@
 #include <map>
 #include <sstream>
 
+#include "fonts/font_formats.h"
+#include "platform/common/cp437.h"
 #include "tests/convert/convert_test_support.h"
 #include "tests/support/temp_dir.h"
-#include "tools/convert/font_formats.h"
 
 namespace kf {
 namespace {
@@ -133,7 +134,7 @@ TEST(Psfxtable, ReadsOurPsfFontsAndTheirCodePage437Tables) {
     const auto table = ReadTable(dir.File("table.txt"));
     for (int g = 0; g < 256; ++g) {
       ASSERT_EQ(table.count(g), 1u) << c.name << " glyph " << g;
-      EXPECT_EQ(table.at(g), std::vector<std::string>{UPlus(fonts::Cp437ToUnicode(g))})
+      EXPECT_EQ(table.at(g), std::vector<std::string>{UPlus(Cp437FontLabel(g))})
           << c.name << " glyph " << g;
     }
     for (int g = 256; g < c.glyphs; ++g) {
@@ -160,7 +161,7 @@ TEST(Bdf, BdftopcfAndBdf2psfAcceptOurBdfAndKeepItsGlyphs) {
   // bdf2psf places glyphs where it likes; its table says which code point each one is. Its
   // standard equivalents would merge the double-line boxes into the single ones, so none.
   std::string set;
-  for (int c = 1; c < 256; ++c) set += UPlus(fonts::Cp437ToUnicode(c)) + "\n";
+  for (int c = 1; c < 256; ++c) set += UPlus(Cp437FontLabel(c)) + "\n";
   dir.Write("cp437.set", set);
   dir.Write("none.equivalents", "");
   ASSERT_EQ(Shell("bdf2psf --fb " + dir.File("font.bdf") + " " + dir.File("none.equivalents") +
@@ -174,9 +175,9 @@ TEST(Bdf, BdftopcfAndBdf2psfAcceptOurBdfAndKeepItsGlyphs) {
   std::map<int, int> placed;  // our code -> their glyph
   for (const auto& [glyph, points] : ReadTable(dir.File("t.txt"))) {
     if (points.empty()) continue;
-    const int code =
-        fonts::UnicodeToCp437(static_cast<char32_t>(std::stoul(points[0].substr(2), nullptr, 16)));
-    if (code > 0) placed.emplace(code, glyph);
+    const auto code =
+        Cp437CodeForFontLabel(static_cast<char32_t>(std::stoul(points[0].substr(2), nullptr, 16)));
+    if (code && *code > 0) placed.emplace(*code, glyph);
   }
   EXPECT_EQ(placed.size(), 255u);
   for (const auto& [code, glyph] : placed)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/font_formats.h"
+#include "draw/draw_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   if (size == 0) return 0;

@@ -42,7 +42,7 @@ TEST(Kfdraw, ShowsTheGridTheSetAndTheSampleInTheFontItselfWithTextInTheStandardF
   // Glyph 33's first row, as two cells a pixel.
   const std::uint8_t first = static_cast<std::uint8_t>(RawFont(8)[33 * 8]);
   std::string row1 = " 1 │";
-  for (int col = 1; col <= 8; ++col) row1 += (first & ColumnBit(col)) ? "██" : "· ";
+  for (int col = 1; col <= 8; ++col) row1 += (first & PixelBit(col)) ? "██" : "· ";
   EXPECT_TRUE(run.Row(4).starts_with(row1 + "│")) << run.Row(4);
 
   const Adapter shown = run.Shown();
@@ -185,7 +185,7 @@ TEST(Kfdraw, DrawsWithTheMouseAndADragIsOneStep) {
            "> <LeftRelease:" + PixelCell(5, 4) + ">");
   // The line from (2, 1) to (5, 4) is the diagonal.
   for (int step = 0; step < 4; ++step)
-    EXPECT_EQ(drawState.font.glyphs[32][1 + step], ColumnBit(1 + step)) << step;
+    EXPECT_EQ(drawState.font.glyphs[32][1 + step], PixelBit(1 + step)) << step;
 }
 
 TEST(Kfdraw, PicksGlyphsFromTheTableAndWithTheWheelAndIgnoresReportsElsewhere) {

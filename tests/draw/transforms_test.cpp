@@ -13,7 +13,7 @@ Glyph Drawn(const std::vector<std::string>& rows) {
   Glyph glyph{};
   for (std::size_t row = 0; row < rows.size(); ++row)
     for (std::size_t col = 0; col < rows[row].size(); ++col)
-      if (rows[row][col] == '#') glyph[row] |= ColumnBit(static_cast<int>(col) + 1);
+      if (rows[row][col] == '#') glyph[row] |= PixelBit(static_cast<int>(col) + 1);
   return glyph;
 }
 

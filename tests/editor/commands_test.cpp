@@ -31,8 +31,8 @@ class CommandsTest : public ::testing::Test {
     std::vector<std::string> rows;
     for (int r = 1; r <= kBytesPerGlyph; ++r) {
       std::string row;
-      for (int c = 1; c <= kGlyphColumns; ++c)
-        row += (set[GlyphByte(code, r)] & PixelMask(c)) ? '\xFE' : ' ';
+      for (int c = 1; c <= kGlyphWidth; ++c)
+        row += (set[GlyphByte(code, r)] & PixelBit(c)) ? '\xFE' : ' ';
       rows.push_back(row);
     }
     return rows;

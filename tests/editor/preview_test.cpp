@@ -1,6 +1,6 @@
 // Preview: the table drawn through font block 1, and the editor screen given back unchanged.
 #include "editor/editor.h"
-#include "editor/fields/fields.h"
+#include "kits/fields/fields.h"
 #include "tests/editor/editor_test_support.h"
 #include "video/video_services.h"
 

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <optional>
 
+#include "fonts/font_formats.h"
 #include "platform/common/kfont_version.h"
-#include "tools/convert/font_formats.h"
+#include "platform/dos/dos_file.h"
+#include "platform/files/safe_save.h"
 
 namespace kf {
 namespace {
@@ -125,9 +127,15 @@ int Write(const std::string& path, const Font& font, FontFormat format, std::ost
   bool gzip = false;
   fonts::FormatForName(path, &gzip);
   std::vector<std::uint8_t> bytes;
-  FontError error = fonts::EncodeFont(font, format, bytes);
-  if (!error) error = fonts::WriteFontFile(path, bytes, gzip);
-  if (error) return Failure(err)(path, error.what);
+  if (FontError error = fonts::EncodeFont(font, format, bytes))
+    return Failure(err)(path, error.what);
+  if (gzip) {
+    std::vector<std::uint8_t> packed;
+    if (FontError error = fonts::Gzip(bytes, packed)) return Failure(err)(path, error.what);
+    bytes.swap(packed);
+  }
+  std::string reason;
+  if (SaveFileSafely(path, bytes, reason) != kDosOk) return Failure(err)(path, reason);
   return 0;
 }
 

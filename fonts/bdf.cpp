@@ -11,7 +11,7 @@
 #include <memory>
 #include <sstream>
 
-#include "tools/convert/font_codecs.h"
+#include "fonts/font_codecs.h"
 
 namespace kf::fonts {
 namespace {
@@ -83,7 +83,7 @@ int AscentOf(const Font& font) {
 }
 
 char32_t EncodingOfGlyph(int glyph) {
-  return glyph < kGlyphCount ? Cp437ToUnicode(glyph)
+  return glyph < kGlyphCount ? Cp437FontLabel(glyph)
                              : kDirectToFontUpper + static_cast<char32_t>(glyph - kGlyphCount);
 }
 
@@ -216,7 +216,7 @@ FontError DecodeBitmapFont(Bytes bytes, FontFormat format, Font& font) {
   font.ascent = ascent;
   font.unicodeEncoded = SelectCharmap(face.get());
   for (int c = 0; c < kGlyphCount; ++c) {
-    const std::uint32_t encoding = font.unicodeEncoded ? Cp437ToUnicode(c) : c;
+    const std::uint32_t encoding = font.unicodeEncoded ? Cp437FontLabel(c) : c;
     if (RenderGlyph(face.get(), encoding, ascent, font, c)) {
       font.sourceEncoding[c] = static_cast<std::int32_t>(encoding);
     } else {
@@ -269,7 +269,7 @@ FontError EncodeBdfLikeSource(const Font& font, std::vector<std::uint8_t>& out) 
       text << "CHARS " << chars + static_cast<long>(added.size()) << '\n';
     } else if (IsKeyword(line, "ENDFONT")) {
       for (const int c : added)
-        AppendChar(text, font, c, font.unicodeEncoded ? Cp437ToUnicode(c) : c);
+        AppendChar(text, font, c, font.unicodeEncoded ? Cp437FontLabel(c) : c);
       text << line << '\n';
     } else {
       text << line << '\n';

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fonts/font_codecs.h"
 #include "platform/common/cp437.h"
-#include "tools/convert/font_codecs.h"
 
 namespace kf::fonts {
 namespace {
@@ -123,7 +123,7 @@ FontError EncodePsf1(const Font& font, std::vector<std::uint8_t>& out) {
          static_cast<std::uint8_t>(font.height)};
   out.insert(out.end(), font.rows.begin(), font.rows.end());
   for (int g = 0; g < font.glyphCount; ++g) {
-    if (g < kGlyphCount) PutLe16(out, Cp437ToUnicode(g));
+    if (g < kGlyphCount) PutLe16(out, Cp437FontLabel(g));
     PutLe16(out, kPsf1EntryEnd);
   }
   return {};
@@ -143,7 +143,7 @@ FontError EncodePsf2(const Font& font, std::vector<std::uint8_t>& out) {
   for (int g = 0; g < font.glyphCount; ++g) {
     if (g < kGlyphCount) {
       std::string utf8;
-      AppendUtf8(utf8, Cp437ToUnicode(g));
+      AppendUtf8(utf8, Cp437FontLabel(g));
       out.insert(out.end(), utf8.begin(), utf8.end());
     }
     out.push_back(kPsf2EntryEnd);

@@ -7,7 +7,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "tools/convert/font_codecs.h"
+#include "fonts/font_codecs.h"
 
 namespace kf::fonts {
 namespace {

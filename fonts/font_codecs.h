@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/convert/font_formats.h"
+#include "fonts/font_formats.h"
+#include "platform/common/cp437.h"
 
 namespace kf::fonts {
 

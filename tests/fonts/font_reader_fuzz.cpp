@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "tools/convert/font_codecs.h"
-#include "tools/convert/font_formats.h"
+#include "fonts/font_codecs.h"
+#include "fonts/font_formats.h"
 
 namespace {
 

@@ -19,16 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "fonts/char_set.h"
 #include "platform/common/text_screen.h"
 
 namespace kf::fonts {
 
-inline constexpr int kGlyphWidth = 8;
+using kf::kGlyphWidth;
 inline constexpr int kMaxReadRows = 32;
 inline constexpr int kDualGlyphs = 512;
 
-// The suite's font file: 256 glyphs of 16 rows in code order.
-using CharSet = std::array<std::uint8_t, kFontFileBytes>;
+using kf::CharSet;
 
 enum class FontFormat { kRaw, kPsf, kPsf2, kBdf, kPcf, kPng, kYaff };
 
@@ -38,6 +38,15 @@ constexpr std::array<std::int32_t, kGlyphCount> NoSourceEncodings() {
   for (auto& encoding : none) encoding = -1;
   return none;
 }
+
+// What one glyph stands for: the Unicode characters a source gives it (a PSF table's entries,
+// a BDF or PCF encoding in a Unicode registry, yaff's u+ labels), the first its main one, and
+// the character sequences a PSF table gives it. Empty where the source says nothing.
+struct GlyphUnicode {
+  std::vector<char32_t> points;
+  std::vector<std::u32string> sequences;
+  bool operator==(const GlyphUnicode&) const = default;
+};
 
 struct Font {
   int glyphCount = kGlyphCount;  // 256 or 512
@@ -60,6 +69,10 @@ struct Font {
   int ascent = 12;  // rows above the baseline (FONT_ASCENT); writers take 3/4 of the rows when
                     // it lies outside them
   std::vector<int> blankCodes;
+
+  // glyphCount entries, or none at all where the source says nothing of any glyph (a raw file,
+  // a PNG sheet): writers then label the glyphs in code page 437's order.
+  std::vector<GlyphUnicode> unicode;
 
   // The glyph rows as read, so a save can tell which glyphs were edited.
   std::vector<std::uint8_t> rowsAsRead;
@@ -117,15 +130,5 @@ FontError EncodeFont(const Font& font, FontFormat format, std::vector<std::uint8
 // The font in its source format with everything but the glyphs kept as read: a PSF's header
 // and table byte for byte, a BDF's properties and other characters verbatim.
 FontError EncodeLikeSource(const Font& font, std::vector<std::uint8_t>& out);
-
-// Writes `bytes` to `path` through a new file beside it renamed over it, so a failure leaves
-// `path` as it was; `gzip` compresses them first.
-FontError WriteFontFile(const std::string& path, std::span<const std::uint8_t> bytes,
-                        bool gzip = false);
-
-// Code page 437 as Unicode, the control codes as their graphic characters (01h U+263A ...).
-char32_t Cp437ToUnicode(int code);
-// The code for a Unicode point, or -1 when code page 437 has none.
-int UnicodeToCp437(char32_t point);
 
 }  // namespace kf::fonts

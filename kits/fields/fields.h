@@ -9,9 +9,7 @@
 
 namespace kf {
 
-// Key codes of the window kit's key read that a caller of the fields tests in lastFieldKey.
-inline constexpr std::uint8_t kFieldKeyEnter = 13;
-inline constexpr std::uint8_t kFieldKeyEscape = 27;
+// A caller of the fields tests lastFieldKey for kCharEnter and kCharEscape (machine.h).
 
 // The refusal beep.
 inline constexpr unsigned kFieldBeepHz = 500;
@@ -48,7 +46,7 @@ struct FieldSettings {
   std::uint8_t messageForeground = kMessageColour;
   std::uint8_t messageBackground = 0;
   std::uint8_t messageRow = 0;  // 0: next to the field; 1 or more: that row
-  std::bitset<256> endKeys = std::bitset<256>(1ULL << kFieldKeyEnter);
+  std::bitset<256> endKeys = std::bitset<256>(1ULL << kCharEnter);
 };
 
 // The unit's state for the whole run.

@@ -1,4 +1,4 @@
-#include "editor/fields/fields.h"
+#include "kits/fields/fields.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The font model and each format's reader and writer, on small fonts built here.
-#include "tools/convert/font_formats.h"
+#include "fonts/font_formats.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -9,7 +9,8 @@
 #include <sstream>
 #include <tuple>
 
-#include "tests/convert/convert_test_support.h"
+#include "platform/common/cp437.h"
+#include "tests/fonts/font_test_support.h"
 
 namespace kf::fonts {
 namespace {
@@ -32,16 +33,18 @@ std::string Encode(const Font& font, FontFormat format) {
   return AsString(out);
 }
 
-TEST(Cp437, ControlCodesAreTheirGraphicsAndEveryCodeMapsBack) {
-  EXPECT_EQ(Cp437ToUnicode(0x00), 0x0000u);
-  EXPECT_EQ(Cp437ToUnicode(0x01), 0x263Au);
-  EXPECT_EQ(Cp437ToUnicode(0x1F), 0x25BCu);
-  EXPECT_EQ(Cp437ToUnicode(0x41), 0x0041u);
-  EXPECT_EQ(Cp437ToUnicode(0x7F), 0x2302u);
-  EXPECT_EQ(Cp437ToUnicode(0xC4), 0x2500u);
-  EXPECT_EQ(Cp437ToUnicode(0xFF), 0x00A0u);
-  for (int c = 0; c < kGlyphCount; ++c) EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(c)), c);
-  EXPECT_EQ(UnicodeToCp437(0x20AC), -1);  // the euro sign is not in code page 437
+TEST(Cp437, FontLabelsAreTheControlGraphicsWithCodeZeroAsNullAndEveryCodeMapsBack) {
+  EXPECT_EQ(Cp437FontLabel(0x00), 0x0000u);  // the card draws it as a blank; a font names it
+  EXPECT_EQ(Cp437ToUnicode(0x00), 0x0020u);
+  EXPECT_EQ(Cp437FontLabel(0x01), 0x263Au);
+  EXPECT_EQ(Cp437FontLabel(0x1F), 0x25BCu);
+  EXPECT_EQ(Cp437FontLabel(0x41), 0x0041u);
+  EXPECT_EQ(Cp437FontLabel(0x7F), 0x2302u);
+  EXPECT_EQ(Cp437FontLabel(0xC4), 0x2500u);
+  EXPECT_EQ(Cp437FontLabel(0xFF), 0x00A0u);
+  for (int c = 0; c < kGlyphCount; ++c)
+    EXPECT_EQ(Cp437CodeForFontLabel(Cp437FontLabel(c)), std::optional<std::uint8_t>(c));
+  EXPECT_EQ(Cp437CodeForFontLabel(0x20AC), std::nullopt);  // the euro sign is not in code page 437
 }
 
 TEST(FontNames, EndingsSelectTheFormatAndGzip) {

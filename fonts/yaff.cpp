@@ -7,7 +7,7 @@
 #include <optional>
 #include <sstream>
 
-#include "tools/convert/font_codecs.h"
+#include "fonts/font_codecs.h"
 
 namespace kf::fonts {
 namespace {
@@ -76,8 +76,7 @@ void AddLabel(const std::string& label, PendingGlyph& glyph) {
   }
   if (code && *code < kGlyphCount) glyph.codes.push_back(static_cast<int>(*code));
   if (point) {
-    const int mapped = UnicodeToCp437(*point);
-    if (mapped >= 0) glyph.byPoint.push_back(mapped);
+    if (const auto mapped = Cp437CodeForFontLabel(*point)) glyph.byPoint.push_back(*mapped);
   }
 }
 
@@ -166,7 +165,7 @@ class YaffReader {
     found_[code] = kind;
     tooWide_[code] = width > static_cast<std::size_t>(kGlyphWidth);
     font_.sourceEncoding[code] =
-        kind == LabelKind::kCode ? code : static_cast<std::int32_t>(Cp437ToUnicode(code));
+        kind == LabelKind::kCode ? code : static_cast<std::int32_t>(Cp437FontLabel(code));
     // An empty glyph ('-') before any height is known stays blank once the rows are made.
     if (height_ != 0) Copy(code, tooWide_[code] ? std::vector<std::string>{} : glyph.rows);
   }

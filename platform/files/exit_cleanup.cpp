@@ -1,4 +1,4 @@
-#include "editor/exit_cleanup.h"
+#include "platform/files/exit_cleanup.h"
 
 #include <cerrno>
 #include <cstddef>

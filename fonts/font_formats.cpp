@@ -1,11 +1,11 @@
 // Format names, the 16-row cell, and the dispatch to each format's reader and writer.
-#include "tools/convert/font_formats.h"
+#include "fonts/font_formats.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "tools/convert/font_codecs.h"
+#include "fonts/font_codecs.h"
 
 namespace kf::fonts {
 namespace {

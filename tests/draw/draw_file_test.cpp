@@ -1,7 +1,7 @@
 // Opening and saving each format through the format library: a save changes only the bytes
 // of the glyphs edited, and keeps what the editor does not edit (a PSF's other half, Unicode
 // table and header, a BDF's other characters and properties, a gzip header).
-#include "draw/font_formats.h"
+#include "draw/draw_file.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +103,7 @@ TEST(FontFormats, ADebianConsoleFontDiffersOnlyInTheChangedPixel) {
   ASSERT_EQ(opened.origin.Format(), fonts::FontFormat::kPsf);
   Bytes unpacked, header;
   std::string error;
-  ASSERT_TRUE(Gunzip(ToBytes(test::ReadBytes(debianFont)), unpacked, header, error)) << error;
+  ASSERT_FALSE(fonts::Gunzip(ToBytes(test::ReadBytes(debianFont)), unpacked, &header));
   EXPECT_EQ(header, opened.origin.gzipHeader);
 
   EXPECT_EQ(Encoded(opened.font, opened.origin), unpacked);
@@ -206,7 +206,7 @@ TEST(FontFormats, NewFontsTakeTheFormatTheirNameEndsWithAndReadBack) {
     if (c.gzipped) {
       Bytes packed;
       std::string error;
-      ASSERT_TRUE(Gzip(bytes, {}, packed, error)) << error;
+      ASSERT_FALSE(fonts::Gzip(bytes, packed));
       bytes = packed;
     }
     const std::string path = dir.File(c.name);

@@ -1,4 +1,4 @@
-#include "draw/font_formats.h"
+#include "draw/draw_file.h"
 
 #include <cstring>
 
@@ -79,7 +79,10 @@ bool OpenDrawFontBytes(const std::string& name, std::vector<std::uint8_t> data, 
   if (fonts::IsGzip(data)) {
     read.gzipped = true;
     const std::vector<std::uint8_t> packed = std::move(data);
-    if (!Gunzip(packed, data, read.gzipHeader, error)) return false;
+    if (const fonts::FontError failure = fonts::Gunzip(packed, data, &read.gzipHeader)) {
+      error = failure.what;
+      return false;
+    }
   }
   fonts::FontError failure = fonts::DecodeFont(data, FormatOf(name, data), read.source);
   if (!failure) failure = fonts::CheckFitsCell(read.source);
@@ -126,20 +129,6 @@ bool EncodeDrawFont(const GlyphFont& font, const FontOrigin& origin,
     saved.source = std::move(out);
   }
   return true;
-}
-
-bool Gunzip(const std::vector<std::uint8_t>& packed, std::vector<std::uint8_t>& data,
-            std::vector<std::uint8_t>& header, std::string& error) {
-  const fonts::FontError failure = fonts::Gunzip(packed, data, &header);
-  if (failure) error = failure.what;
-  return !failure;
-}
-
-bool Gzip(const std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& header,
-          std::vector<std::uint8_t>& packed, std::string& error) {
-  const fonts::FontError failure = fonts::Gzip(data, packed, header);
-  if (failure) error = failure.what;
-  return !failure;
 }
 
 }  // namespace kf

@@ -1,4 +1,4 @@
-// Opening and saving the fonts kfdraw edits, through kfconvert's format library. Opening keeps
+// Opening and saving the fonts kfdraw edits, through the font library. Opening keeps
 // the file's own font beside the 256 glyphs being edited, so that a save changes only the
 // glyphs that were edited: a PSF's other half, Unicode table and header, a BDF's other
 // characters and properties stay as they were; a gzipped file keeps its gzip header.
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "draw/glyph_font.h"
-#include "tools/convert/font_formats.h"
+#include "fonts/font_formats.h"
 
 namespace kf {
 
@@ -42,12 +42,5 @@ bool OpenDrawFontBytes(const std::string& name, std::vector<std::uint8_t> data, 
 // describes the file once they are written, for the saves after it.
 bool EncodeDrawFont(const GlyphFont& font, const FontOrigin& origin,
                     std::vector<std::uint8_t>& data, FontOrigin& saved, std::string& error);
-
-// gzip: the unpacked bytes and the member's header; and packing again behind a header (zlib's
-// own when `header` is empty).
-bool Gunzip(const std::vector<std::uint8_t>& packed, std::vector<std::uint8_t>& data,
-            std::vector<std::uint8_t>& header, std::string& error);
-bool Gzip(const std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& header,
-          std::vector<std::uint8_t>& packed, std::string& error);
 
 }  // namespace kf

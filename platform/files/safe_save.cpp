@@ -1,4 +1,4 @@
-#include "editor/safe_save.h"
+#include "platform/files/safe_save.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -11,10 +11,10 @@
 #include <optional>
 #include <vector>
 
-#include "editor/exit_cleanup.h"
 #include "platform/common/unique_fd.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_file.h"
+#include "platform/files/exit_cleanup.h"
 
 namespace kf {
 namespace {

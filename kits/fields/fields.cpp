@@ -1,4 +1,4 @@
-#include "editor/fields/fields.h"
+#include "kits/fields/fields.h"
 
 #include <algorithm>
 #include <string_view>
@@ -238,9 +238,9 @@ bool HandleKey(Win& win, LineEdit& edit, std::uint8_t key) {
         DeleteAtCursor(win, edit);
       }
       return false;
-    case kFieldKeyEnter:
+    case kCharEnter:
       return true;
-    case kFieldKeyEscape:
+    case kCharEscape:
       if (fieldSettings.escapeEnds) return true;
       Beep(win);
       return false;
@@ -308,7 +308,7 @@ std::uint8_t RunField(Win& win, const FieldPlace& place, FieldKind kind, std::st
     if (ended) break;
   }
   lastFieldKey = key;
-  if (key != kFieldKeyEscape) variable = edit.text;
+  if (key != kCharEscape) variable = edit.text;
   DrawEnded(win, place, variable, drawing);
   return key;
 }
@@ -381,7 +381,7 @@ void EditNumberField(Win& win, std::uint8_t column, std::uint8_t row, std::uint8
 
   for (;;) {
     const std::uint8_t key = RunField(win, place, FieldKind::kNumber, text, drawing);
-    if (key == kFieldKeyEscape && fieldSettings.escapeEnds) return;
+    if (key == kCharEscape && fieldSettings.escapeEnds) return;
     if (text.empty() && fieldSettings.emptyEnds) return;
     std::int32_t number = 0;
     std::uint8_t answer;
@@ -394,7 +394,7 @@ void EditNumberField(Win& win, std::uint8_t column, std::uint8_t row, std::uint8
       return;
     }
     // Escape at a message offers the stored value again, 0 included.
-    if (answer == kFieldKeyEscape) text = std::to_string(value);
+    if (answer == kCharEscape) text = std::to_string(value);
   }
 }
 

@@ -1,4 +1,4 @@
-// Reading whole font files, gzip through zlib, and the replace-by-rename save.
+// Reading whole font files, and gzip through zlib.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <utility>
 
+#include "fonts/font_codecs.h"
 #include "platform/common/unique_fd.h"
 #include "platform/dos/dos_file.h"
-#include "tools/convert/font_codecs.h"
 
 namespace kf::fonts {
 namespace {
@@ -23,8 +23,6 @@ constexpr std::uint8_t kGzipFlagHeaderCrc = 0x02, kGzipFlagExtra = 0x04, kGzipFl
                        kGzipFlagComment = 0x10;
 constexpr int kGzipWindowBits = 15 + 16;  // zlib's way of asking for the gzip wrapper
 constexpr std::size_t kChunk = 64 * 1024;
-constexpr mode_t kNewFileMode = 0666;
-constexpr std::size_t kTempBaseChars = 200;  // leaves room in a 255-byte file name
 
 FontError FailErrno(const std::string& doing) { return Fail(doing + ": " + std::strerror(errno)); }
 
@@ -40,34 +38,6 @@ FontError ReadAll(int fd, std::vector<std::uint8_t>& out) {
       return Fail("it is larger than any font (more than 64 MiB)");
     out.insert(out.end(), chunk, chunk + got);
   }
-}
-
-// Every byte, or false with errno saying why (unchanged when the disk took none).
-bool WriteAll(int fd, Bytes bytes) { return WriteFully(fd, bytes.data(), bytes.size()) == kDosOk; }
-
-// The path a save replaces: an existing link's target, so the link stays a link.
-std::string SaveTarget(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_symlink(path, error)) {
-    const auto target = std::filesystem::canonical(path, error);
-    if (!error) return target.string();
-  }
-  return path;
-}
-
-mode_t ModeForNewFile() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return kNewFileMode & ~mask;
-}
-
-// Devices and pipes (/dev/stdout, say) cannot be replaced by a rename; they get the bytes.
-FontError WriteToDevice(const std::string& path, Bytes bytes) {
-  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CLOEXEC));
-  if (fd.Get() < 0) return FailErrno("cannot open it");
-  if (isatty(fd.Get())) return Fail("it is a terminal; name a file");
-  if (!WriteAll(fd.Get(), bytes)) return FailErrno("cannot write it");
-  return {};
 }
 
 // The length of a gzip member's header (one zlib has read whole), or 0 when it is cut short.
@@ -166,39 +136,6 @@ FontError ReadFontFile(const std::string& path, FontFormat format, Font& font) {
     bytes.swap(unpacked);
   }
   return DecodeFont(bytes, format, font);
-}
-
-FontError WriteFontFile(const std::string& path, std::span<const std::uint8_t> bytes, bool gzip) {
-  std::vector<std::uint8_t> packed;
-  if (gzip) {
-    if (FontError error = Gzip(bytes, packed)) return error;
-    bytes = packed;
-  }
-  const std::filesystem::path target = SaveTarget(path);
-  struct stat old {};
-  const bool exists = stat(target.c_str(), &old) == 0;
-  if (exists && S_ISDIR(old.st_mode)) return Fail("it is a directory");
-  if (exists && !S_ISREG(old.st_mode)) return WriteToDevice(target, bytes);
-  // As cp would, refuse a file the user may not write, though a rename would get past it.
-  if (exists && access(target.c_str(), W_OK) != 0) return FailErrno("cannot write it");
-  const std::filesystem::path directory =
-      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  const std::string base = target.filename().string().substr(0, kTempBaseChars);
-  std::string temp = directory / ("." + base + ".kfconvert-XXXXXX");
-  UniqueFd fd(mkstemp(temp.data()));
-  if (fd.Get() < 0) return FailErrno("cannot create a file beside it");
-  const mode_t mode = exists ? (old.st_mode & 07777) : ModeForNewFile();
-  bool ok = fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), bytes) && fsync(fd.Get()) == 0;
-  const int saved = errno;
-  ok = close(fd.Release()) == 0 && ok;
-  if (ok && rename(temp.c_str(), target.c_str()) != 0) ok = false;
-  if (!ok) {
-    errno = errno != 0 ? errno : saved;
-    FontError error = FailErrno("cannot write it");
-    unlink(temp.c_str());
-    return error;
-  }
-  return {};
 }
 
 }  // namespace kf::fonts
