@@ -117,20 +117,23 @@ void AppendChar(std::ostringstream& text, const Font& font, int glyph, std::uint
 void AppendHeader(std::ostringstream& text, const Font& font) {
   const int h = font.height;
   const int descent = h - AscentOf(font);
+  // No COPYRIGHT: we cannot know it, and an empty one crashes fonttosfnt.
   text << "STARTFONT 2.1\n"
        << "FONT -kfont-kfconvert-Medium-R-Normal--" << h << '-' << h * kPixelsPerPoint72 << '-'
        << kResolution << '-' << kResolution << "-C-" << kGlyphWidth * 10 << "-ISO10646-1\n"
        << "SIZE " << h << ' ' << kResolution << ' ' << kResolution << '\n'
        << "FONTBOUNDINGBOX " << kGlyphWidth << ' ' << h << " 0 " << -descent << '\n'
-       << "STARTPROPERTIES 19\n"
+       << "STARTPROPERTIES 18\n"
        << "FOUNDRY \"kfont\"\nFAMILY_NAME \"kfconvert\"\nWEIGHT_NAME \"Medium\"\n"
        << "SLANT \"R\"\nSETWIDTH_NAME \"Normal\"\nADD_STYLE_NAME \"\"\n"
        << "PIXEL_SIZE " << h << "\nPOINT_SIZE " << h * kPixelsPerPoint72 << '\n'
        << "RESOLUTION_X " << kResolution << "\nRESOLUTION_Y " << kResolution << '\n'
        << "SPACING \"C\"\nAVERAGE_WIDTH " << kGlyphWidth * 10 << '\n'
        << "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"
-       << "FONT_ASCENT " << AscentOf(font) << "\nFONT_DESCENT " << descent << '\n'
-       << "DEFAULT_CHAR 32\nCOPYRIGHT \"\"\nFONT_TYPE \"Bitmap\"\n"
+       << "FONT_ASCENT " << AscentOf(font) << "\nFONT_DESCENT " << descent
+       << '\n'
+       // No COPYRIGHT: we cannot know it, and an empty one crashes fonttosfnt.
+       << "DEFAULT_CHAR 32\nFONT_TYPE \"Bitmap\"\n"
        << "ENDPROPERTIES\n";
 }
 
