@@ -128,6 +128,14 @@ void SaveDrawCommand(DrawKits& kits, DrawState& state, bool askName) {
     }
     origin = OriginForSaveAs(state.origin, state.font, name);
   }
+  // Another program may have put a new file under the name since it was read or saved here.
+  const std::optional<FileStamp> now = StampOf(name);
+  const bool sameFile = name == state.fileName && state.origin.stamp;
+  if (sameFile && now && !(*now == *state.origin.stamp) &&
+      !AskYesNo(kits, name + " has changed on the disk since it was read. Overwrite it?")) {
+    ShowNote(kits, state, "Not saved: " + name + " is as the other program left it");
+    return;
+  }
   FontOrigin saved;
   std::string reason;
   if (!WriteFont(state, name, origin, saved, reason)) {
@@ -136,6 +144,7 @@ void SaveDrawCommand(DrawKits& kits, DrawState& state, bool askName) {
     return;
   }
   state.origin = std::move(saved);
+  state.origin.stamp = StampOf(name);
   state.fileName = name;
   state.history.MarkSaved();
   DrawStatusLine(kits, state);
@@ -176,8 +185,21 @@ void OpenFontCommand(DrawKits& kits, DrawState& state) {
 }
 
 void QuitDrawCommand(DrawKits& kits, DrawState& state) {
-  if (state.history.Modified() && !AskYesNo(kits, "The font has unsaved changes. Quit anyway?"))
+  if (!state.otherFont) {
+    if (state.history.Modified() && !AskYesNo(kits, "The font has unsaved changes. Quit anyway?"))
+      return;
+    state.quitRequested = true;
     return;
+  }
+  // Once for each of the two fonts that has unsaved changes, naming it.
+  auto leave = [&kits](int number, const std::string& fileName, const EditHistory& history) {
+    const std::string name = fileName.empty() ? "(no name)" : fileName;
+    return !history.Modified() || AskYesNo(kits, "Font " + std::to_string(number) + " (" + name +
+                                                     ") has unsaved changes. Quit anyway?");
+  };
+  const OpenDrawnFont& other = *state.otherFont;
+  if (!leave(state.shownFont, state.fileName, state.history)) return;
+  if (!leave(3 - state.shownFont, other.fileName, other.history)) return;
   state.quitRequested = true;
 }
 
@@ -193,15 +215,18 @@ void ShowKeysPage(DrawKits& kits) {
       "  m, M            mirror left-right, top-bottom",
       "  r               turn 90 degrees clockwise (square glyphs only)",
       "  i, x, f         invert, clear, fill",
-      "  c, v            copy the glyph, paste over the current one",
+      "  b, B, /         bold, thin, slant (one column per N rows, asked)",
+      "  [, ], Esc       start, end of a range of glyphs; drop the range",
+      "  c, v            copy the glyph or range, paste from the current glyph on",
+      "  +, -, =         insert, delete, duplicate the cursor's row in every glyph",
       "  u, Ctrl-R       undo, redo",
-      "  t               edit the sample line",
-      "  s, w, o         save, save under another name, open another file",
+      "  t, P            edit the sample line, the proof page (1-8 colours)",
+      "  s, w, o, Tab    save, save as, open another file, show the other font",
       "  q               quit (asks when there are unsaved changes)",
       "",
-      "Mouse: the left button sets pixels and the right button clears them, held",
-      "to draw; a click in the table picks a glyph; the wheel goes to the previous",
-      "or next glyph.",
+      "Mouse: left sets pixels, right clears them, held to draw; a click in the",
+      "table picks a glyph, a drag there a range; the wheel pages. Shift+arrows,",
+      "m, M, i, x, f, b, B and / act on every glyph of a range.",
       "",
       "Press any key to go back.",
   };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,15 @@
 #include "fonts/font_formats.h"
 
 namespace kf {
+
+// What tells one file from another that took its name: device, inode, size, modification time.
+struct FileStamp {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file `name` names (links followed), none when there is no such file.
+std::optional<FileStamp> StampOf(const std::string& name);
 
 struct FontOrigin {
   // The whole font as read (both halves of a PSF of 512), or a blank one of the format for a
@@ -21,6 +31,7 @@ struct FontOrigin {
   bool gzipped = false;
   std::vector<std::uint8_t> gzipHeader;  // as read, written again on save
   int half = 0;                          // which 256 glyphs of a 512-glyph PSF
+  std::optional<FileStamp> stamp;        // the file as read or last saved
   fonts::FontFormat Format() const { return source.source; }
 };
 

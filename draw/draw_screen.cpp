@@ -110,6 +110,8 @@ void DrawStatusLine(DrawKits& kits, const DrawState& state) {
                      Printed("   %dx%d", state.font.shape.width, state.font.shape.height) +
                      Printed("   Pixel %d,%-2d   ", state.cursorCol, state.cursorRow);
   const std::string name = state.fileName.empty() ? "(no name)" : state.fileName;
+  // With two fonts open, which of them this is.
+  if (state.otherFont) text += "Font " + std::to_string(state.shownFont) + ": ";
   const bool modified = state.history.Modified();
   const std::size_t width = static_cast<std::size_t>(kits.columns - kStatusTextCol + 1);
   const std::size_t room = width - text.size() - (modified ? 2 : 0);
@@ -125,7 +127,9 @@ void DrawPixel(DrawKits& kits, const DrawState& state, int row, int col) {
   const bool set = (state.font.glyphs[state.currentChar][row - 1] & PixelBit(col)) != 0;
   const std::string cell = set ? std::string(2, static_cast<char>(kDrawPixelSet))
                                : std::string{static_cast<char>(kDrawPixelClear), ' '};
-  Put(kits, cell, PixelScreenRow(row), PixelScreenCol(col), kDrawText);
+  const bool cursor = row == state.cursorRow && col == state.cursorCol;
+  const std::uint8_t attr = !cursor ? kDrawText : set ? kDrawCursorSet : kDrawCursorClear;
+  Put(kits, cell, PixelScreenRow(row), PixelScreenCol(col), attr);
 }
 
 void DrawPixelGrid(DrawKits& kits, const DrawState& state) {
@@ -134,7 +138,9 @@ void DrawPixelGrid(DrawKits& kits, const DrawState& state) {
 }
 
 void DrawTableCell(DrawKits& kits, const DrawState& state, int code) {
-  const std::uint8_t attr = code == state.currentChar ? kDrawGlyphMark : kDrawGlyph;
+  const std::uint8_t attr = code == state.currentChar ? kDrawGlyphMark
+                            : InRange(state, code)    ? kDrawGlyphRange
+                                                      : kDrawGlyph;
   Put(kits, static_cast<std::uint8_t>(code), kDrawTableTop + code / kTableColumns,
       kDrawTableLeft + 2 * (code % kTableColumns), attr);
 }

@@ -12,10 +12,11 @@ bool SmallNumber(const std::string& text, int low, int high, int& value) {
   return error == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
 }
 
-constexpr const char* kUsage = "usage: kfdraw [--height N] [--half 0|1] [FILE]";
+constexpr const char* kUsage = "usage: kfdraw [--height N] [--half 0|1] [FILE [FILE2]]";
 
-bool ParseArgs(const std::vector<std::string>& args, DrawStart& start, std::string& error) {
-  bool haveFile = false;
+bool ParseArgs(const std::vector<std::string>& args, DrawStart& start, std::string& secondName,
+               std::string& error) {
+  int files = 0;
   for (std::size_t at = 0; at < args.size(); ++at) {
     const std::string& arg = args[at];
     const bool isHeight = arg == "--height", isHalf = arg == "--half";
@@ -35,15 +36,38 @@ bool ParseArgs(const std::vector<std::string>& args, DrawStart& start, std::stri
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
       error = "unknown option " + arg + "; " + kUsage;
       return false;
-    } else if (haveFile) {
-      error = std::string("one file at a time; ") + kUsage;
+    } else if (files == 2) {
+      error = std::string("two files at most; ") + kUsage;
       return false;
     } else {
-      start.fileName = arg;
-      haveFile = true;
+      (files++ == 0 ? start.fileName : secondName) = arg;
     }
   }
   return true;
+}
+
+// The font `name` names, or a blank one of the start's height for a file not there yet.
+bool OpenStartFont(const std::string& name, const DrawStart& start, GlyphFont& font,
+                   FontOrigin& origin, std::string& error) {
+  font = GlyphFont{};
+  font.shape = {start.height, kGlyphWidth};
+  if (name.empty()) return true;
+  std::string reason;
+  switch (OpenDrawFont(name, start.half, font, origin, reason)) {
+    case OpenResult::kOpened:
+      return true;
+    case OpenResult::kMissing:
+      if (start.half != 0) {
+        error = name + ": no such file, and a new font has no second half";
+        return false;
+      }
+      origin = OriginForName(name, font.shape);
+      return true;
+    case OpenResult::kRefused:
+      break;
+  }
+  error = name + ": " + reason;
+  return false;
 }
 
 }  // namespace
@@ -51,29 +75,19 @@ bool ParseArgs(const std::vector<std::string>& args, DrawStart& start, std::stri
 bool PrepareDrawStart(const std::vector<std::string>& args, DrawStart& start, std::string& error,
                       bool& usage) {
   usage = false;
-  if (!ParseArgs(args, start, error)) {
+  std::string secondName;
+  if (!ParseArgs(args, start, secondName, error)) {
     usage = true;
     return false;
   }
-  start.font = GlyphFont{};
-  start.font.shape = {start.height, kGlyphWidth};
-  if (start.fileName.empty()) return true;
-  std::string reason;
-  switch (OpenDrawFont(start.fileName, start.half, start.font, start.origin, reason)) {
-    case OpenResult::kOpened:
-      return true;
-    case OpenResult::kMissing:
-      if (start.half != 0) {
-        error = start.fileName + ": no such file, and a new font has no second half";
-        return false;
-      }
-      start.origin = OriginForName(start.fileName, start.font.shape);
-      return true;
-    case OpenResult::kRefused:
-      break;
-  }
-  error = start.fileName + ": " + reason;
-  return false;
+  if (!OpenStartFont(start.fileName, start, start.font, start.origin, error)) return false;
+  start.second.reset();
+  if (secondName.empty()) return true;
+  OpenDrawnFont second;
+  second.fileName = secondName;
+  if (!OpenStartFont(secondName, start, second.font, second.origin, error)) return false;
+  start.second = std::move(second);
+  return true;
 }
 
 }  // namespace kf

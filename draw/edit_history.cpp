@@ -3,6 +3,14 @@
 #include <algorithm>
 
 namespace kf {
+namespace {
+
+void AllCodes(std::vector<std::uint8_t>& codes) {
+  codes.clear();
+  for (int code = 0; code < kGlyphCount; ++code) codes.push_back(static_cast<std::uint8_t>(code));
+}
+
+}  // namespace
 
 void EditStep::Add(std::uint8_t code, const Glyph& before, const Glyph& after) {
   for (GlyphChange& change : changes)
@@ -14,6 +22,7 @@ void EditStep::Add(std::uint8_t code, const Glyph& before, const Glyph& after) {
 }
 
 bool EditStep::ChangesNothing() const {
+  if (reshape && !(reshape->before == reshape->after)) return false;
   return std::all_of(changes.begin(), changes.end(),
                      [](const GlyphChange& change) { return change.before == change.after; });
 }
@@ -37,6 +46,10 @@ bool EditHistory::Undo(GlyphFont& font, std::vector<std::uint8_t>& changed) {
     font.glyphs[change->code] = change->before;
     changed.push_back(change->code);
   }
+  if (entry.step.reshape) {
+    font = entry.step.reshape->before;
+    AllCodes(changed);
+  }
   undone_.push_back(std::move(entry));
   return true;
 }
@@ -49,6 +62,10 @@ bool EditHistory::Redo(GlyphFont& font, std::vector<std::uint8_t>& changed) {
   for (const GlyphChange& change : entry.step.changes) {
     font.glyphs[change.code] = change.after;
     changed.push_back(change.code);
+  }
+  if (entry.step.reshape) {
+    font = entry.step.reshape->after;
+    AllCodes(changed);
   }
   done_.push_back(std::move(entry));
   return true;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "fonts/char_set.h"
 #include "platform/common/text_screen.h"
@@ -21,9 +22,15 @@ struct GlyphShape {
   bool operator==(const GlyphShape&) const = default;
 };
 
+inline constexpr int kNoAscent = -1;
+
 struct GlyphFont {
   GlyphShape shape;
   std::array<Glyph, kGlyphCount> glyphs{};
+  // The other 256 glyphs of a 512-glyph font, not edited but changed with the font's height.
+  std::vector<Glyph> otherHalf;
+  // Rows above the baseline where the file gives them (BDF, PCF), else kNoAscent.
+  int ascent = kNoAscent;
   bool operator==(const GlyphFont&) const = default;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/font_rows.h"
 #include "tests/support/temp_dir.h"
 
 namespace kf {
@@ -181,6 +182,44 @@ TEST(FontFormats, ABdfGlyphIsPlacedInItsCellAndOnlyEditedCharactersAreRewritten)
   EXPECT_EQ(reread.font, opened.font);
 }
 
+// A scanline across the font changes the height a save writes: both halves of a PSF (its
+// header saying so, its table kept), and a BDF's box, ascent and every character it maps.
+TEST(FontFormats, ANewHeightIsSavedInBothHalvesOfAPsfAndInABdfsMetrics) {
+  test::TempDir dir;
+  const Bytes original = Psf2Font();
+  Opened psf = Open(dir.Write("f.psf", ToText(original)), 1);
+  ASSERT_EQ(psf.result, OpenResult::kOpened) << psf.error;
+  ASSERT_TRUE(EditFontRows(psf.font, RowEdit::kInsertBlank, 1));
+  const Bytes saved = Encoded(psf.font, psf.origin);
+  ASSERT_EQ(saved.size(), original.size() + 512) << "a row more in each of 512 glyphs";
+  EXPECT_EQ(saved[20], 11) << "bytes per glyph";
+  EXPECT_EQ(saved[24], 11) << "height";
+  for (int glyph : {0, 65, 255, 256, 321, 511}) {
+    EXPECT_EQ(saved[32 + glyph * 11], 0) << "the blank row on top of glyph " << glyph;
+    for (int row = 0; row < 10; ++row)
+      EXPECT_EQ(saved[32 + glyph * 11 + 1 + row], original[32 + glyph * 10 + row] & 0xFC)
+          << "glyph " << glyph << " row " << row;
+  }
+  EXPECT_TRUE(std::equal(original.end() - 1024, original.end(), saved.end() - 1024))
+      << "the Unicode table as it was";
+
+  Opened bdf = Open(dir.Write("f.bdf", kBdf));
+  ASSERT_EQ(bdf.result, OpenResult::kOpened) << bdf.error;
+  ASSERT_TRUE(EditFontRows(bdf.font, RowEdit::kDuplicate, 5));
+  const std::string text = ToText(Encoded(bdf.font, bdf.origin));
+  for (const char* line : {"FONTBOUNDINGBOX 6 9 0 -2\n", "FONT_ASCENT 7\n", "FONT_DESCENT 2\n",
+                           "COPYRIGHT \"kept as it is\"\n", "BBX 6 8 0 -2\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  const Opened reread = Open(dir.Write("again.bdf", text));
+  ASSERT_EQ(reread.result, OpenResult::kOpened) << reread.error;
+  EXPECT_EQ(reread.font.shape.height, 9);
+  EXPECT_EQ(reread.font.glyphs, bdf.font.glyphs);
+  Glyph a{};
+  a[4] = a[5] = 0x70;  // row 5 doubled: the A's top row twice
+  a[6] = 0x50;
+  EXPECT_EQ(reread.font.glyphs[65], a);
+}
+
 TEST(FontFormats, NewFontsTakeTheFormatTheirNameEndsWithAndReadBack) {
   using fonts::FontFormat;
   struct Case {
@@ -213,7 +252,8 @@ TEST(FontFormats, NewFontsTakeTheFormatTheirNameEndsWithAndReadBack) {
     test::WriteBytes(path, ToText(bytes));
     const Opened opened = Open(path);
     ASSERT_EQ(opened.result, OpenResult::kOpened) << c.name << ": " << opened.error;
-    EXPECT_EQ(opened.font, font) << c.name;
+    EXPECT_EQ(opened.font.shape, font.shape) << c.name;
+    EXPECT_EQ(opened.font.glyphs, font.glyphs) << c.name;
   }
 }
 
