@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "draw/glyph_labels.h"
 #include "draw/transforms.h"
 
 namespace kf {
@@ -43,6 +44,8 @@ Glyph GlyphOf(const fonts::Font& font, int half, int code, GlyphShape shape) {
 }
 
 fonts::Font BlankFont(FontFormat format, GlyphShape shape) {
+  // Only PSF2 records a width: a narrower PSF is written as one.
+  if (format == FontFormat::kPsf && shape.width != kGlyphWidth) format = FontFormat::kPsf2;
   fonts::Font font;
   font.glyphCount = kGlyphCount;
   font.height = shape.height;
@@ -168,7 +171,7 @@ FontOrigin OriginForName(const std::string& name, GlyphShape shape) {
 }
 
 OpenResult OpenDrawFont(const std::string& name, int half, GlyphFont& font, FontOrigin& origin,
-                        std::string& error) {
+                        std::string& error, const DrawCodePage* codePage) {
   std::vector<std::uint8_t> data;
   bool missing = false;
   // Taken before the bytes: a file changed while being read then counts as changed.
@@ -178,17 +181,18 @@ OpenResult OpenDrawFont(const std::string& name, int half, GlyphFont& font, Font
     error = failure.what;
     return OpenResult::kRefused;
   }
-  if (!OpenDrawFontBytes(name, std::move(data), half, font, origin, error))
+  if (!OpenDrawFontBytes(name, std::move(data), half, font, origin, error, codePage))
     return OpenResult::kRefused;
   origin.stamp = stamp;
   return OpenResult::kOpened;
 }
 
 bool OpenDrawFontBytes(const std::string& name, std::vector<std::uint8_t> data, int half,
-                       GlyphFont& font, FontOrigin& origin, std::string& error) {
+                       GlyphFont& font, FontOrigin& origin, std::string& error,
+                       const DrawCodePage* codePage) {
   FontOrigin read;
   read.half = half;
-  read.onDisk = true;
+  read.onDisk = codePage == nullptr;  // in another order, the file is not saved as it was
   if (fonts::IsGzip(data)) {
     read.gzipped = true;
     const std::vector<std::uint8_t> packed = std::move(data);
@@ -197,7 +201,7 @@ bool OpenDrawFontBytes(const std::string& name, std::vector<std::uint8_t> data, 
       return false;
     }
   }
-  fonts::FontError failure = fonts::DecodeFont(data, FormatOf(name, data), read.source);
+  fonts::FontError failure = DecodeDrawFont(data, FormatOf(name, data), codePage, read.source);
   if (!failure) failure = fonts::CheckFitsCell(read.source);
   if (failure) {
     error = failure.what;
@@ -216,6 +220,7 @@ bool OpenDrawFontBytes(const std::string& name, std::vector<std::uint8_t> data, 
     for (int code = 0; code < kGlyphCount; ++code)
       glyphs.otherHalf.push_back(GlyphOf(read.source, 1 - half, code, glyphs.shape));
   if (HasOwnBaseline(read.Format())) glyphs.ascent = read.source.ascent;
+  glyphs.labels = LabelsOf(read.source, half);
   font = glyphs;
   origin = std::move(read);
   return true;
@@ -234,6 +239,7 @@ bool EncodeDrawFont(const GlyphFont& font, const FontOrigin& origin,
     for (int row = 0; row < font.shape.height; ++row)
       rows[row] = static_cast<std::uint8_t>((rows[row] & ~pixels) | font.glyphs[code][row]);
   }
+  CarryLabels(font.labels, origin.half, out);
   const fonts::FontError failure =
       origin.onDisk ? fonts::EncodeLikeSource(out, data) : fonts::EncodeFont(out, out.source, data);
   if (failure) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/code_page_adapter.h"
 #include "draw/glyph_font.h"
 #include "fonts/font_formats.h"
 
@@ -42,12 +43,15 @@ enum class OpenResult { kOpened, kMissing, kRefused };
 
 // Reads `name`; kMissing when there is no such file, kRefused with the reason in `error` for
 // a file that cannot be read or is no font kfdraw can edit (taller than 16, wider than 8).
+// With a code page, codes 0-255 take its characters, and a save writes the font anew in
+// its format, in that order.
 OpenResult OpenDrawFont(const std::string& name, int half, GlyphFont& font, FontOrigin& origin,
-                        std::string& error);
+                        std::string& error, const DrawCodePage* codePage = nullptr);
 
 // The same for bytes already read from the file `name` (its ending names the format).
 bool OpenDrawFontBytes(const std::string& name, std::vector<std::uint8_t> data, int half,
-                       GlyphFont& font, FontOrigin& origin, std::string& error);
+                       GlyphFont& font, FontOrigin& origin, std::string& error,
+                       const DrawCodePage* codePage = nullptr);
 
 // The file's bytes for `font` in the origin's format, unpacked; `saved` takes the origin that
 // describes the file once they are written, for the saves after it.

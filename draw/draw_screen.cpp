@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "draw/draw_names.h"
+#include "draw/glyph_labels.h"
 #include "draw/kfdraw.h"
+#include "platform/common/font_labels.h"
 #include "platform/common/text_screen.h"
 #include "video/video_services.h"
 
@@ -31,6 +34,14 @@ std::string Printed(const char* format, int a, int b = 0) {
   char text[64];
   std::snprintf(text, sizeof text, format, a, b);
   return text;
+}
+
+// What the glyph stands for, cut short where the list is long.
+std::string StatusLabel(const fonts::GlyphUnicode& label) {
+  constexpr std::size_t kRoom = 20;
+  const std::string text = LabelText(label);
+  if (text.empty()) return "no Unicode";
+  return text.size() <= kRoom ? text : text.substr(0, kRoom - 2) + "..";
 }
 
 // Pairs of key and meaning, the key in the key-name colours.
@@ -106,10 +117,11 @@ std::optional<std::uint8_t> TableCodeAt(int screenRow, int screenCol) {
 
 void DrawStatusLine(DrawKits& kits, const DrawState& state) {
   Put(kits, " kfdraw ", kDrawStatusRow, 1, kDrawTitle);
-  std::string text = Printed("Glyph %3d 0x%02X", state.currentChar, state.currentChar) +
+  std::string text = Printed("Glyph %3d 0x%02X ", state.currentChar, state.currentChar) +
+                     StatusLabel(state.font.labels[state.currentChar]) +
                      Printed("   %dx%d", state.font.shape.width, state.font.shape.height) +
                      Printed("   Pixel %d,%-2d   ", state.cursorCol, state.cursorRow);
-  const std::string name = state.fileName.empty() ? "(no name)" : state.fileName;
+  const std::string name = state.fileName.empty() ? "(no name)" : ShownName(state.fileName);
   // With two fonts open, which of them this is.
   if (state.otherFont) text += "Font " + std::to_string(state.shownFont) + ": ";
   const bool modified = state.history.Modified();
@@ -196,7 +208,25 @@ void LoadGlyphIntoCard(DrawKits& kits, const DrawState& state, std::uint8_t code
                glyph.size());
 }
 
+void LabelFontInCard(const DrawState& state) {
+  FontBlockLabels labels{};
+  for (int code = 0; code < kGlyphCount; ++code) {
+    const std::vector<char32_t>& points = state.font.labels[code].points;
+    labels[code] = points.empty() ? 0 : points.front();
+  }
+  LabelFontBlock(kFontBlock1, labels);
+}
+
+void ShowLabelsChanged(DrawKits& kits, const DrawState& state,
+                       const std::vector<std::uint8_t>& codes) {
+  LabelFontInCard(state);
+  for (const std::uint8_t code : codes) DrawTableCell(kits, state, code);
+  DrawSampleLine(kits, state);
+  DrawStatusLine(kits, state);
+}
+
 void LoadFontIntoCard(DrawKits& kits, const DrawState& state) {
+  LabelFontInCard(state);
   std::vector<std::uint8_t> table;
   table.reserve(kGlyphCount * kBytesPerGlyph);
   for (const Glyph& glyph : state.font.glyphs)

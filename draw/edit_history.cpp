@@ -24,7 +24,9 @@ void EditStep::Add(std::uint8_t code, const Glyph& before, const Glyph& after) {
 bool EditStep::ChangesNothing() const {
   if (reshape && !(reshape->before == reshape->after)) return false;
   return std::all_of(changes.begin(), changes.end(),
-                     [](const GlyphChange& change) { return change.before == change.after; });
+                     [](const GlyphChange& change) { return change.before == change.after; }) &&
+         std::all_of(labelChanges.begin(), labelChanges.end(),
+                     [](const LabelChange& change) { return change.before == change.after; });
 }
 
 void EditHistory::Record(EditStep step) {
@@ -50,6 +52,10 @@ bool EditHistory::Undo(GlyphFont& font, std::vector<std::uint8_t>& changed) {
     font = entry.step.reshape->before;
     AllCodes(changed);
   }
+  for (const LabelChange& change : entry.step.labelChanges) {
+    font.labels[change.code] = change.before;
+    changed.push_back(change.code);
+  }
   undone_.push_back(std::move(entry));
   return true;
 }
@@ -66,6 +72,10 @@ bool EditHistory::Redo(GlyphFont& font, std::vector<std::uint8_t>& changed) {
   if (entry.step.reshape) {
     font = entry.step.reshape->after;
     AllCodes(changed);
+  }
+  for (const LabelChange& change : entry.step.labelChanges) {
+    font.labels[change.code] = change.after;
+    changed.push_back(change.code);
   }
   done_.push_back(std::move(entry));
   return true;

@@ -1,6 +1,6 @@
 // Undo and redo: every change to the font is one step of glyph changes (one glyph for a key,
-// all the glyphs a mouse drag touched for the drag). The history outlives saves, and knows
-// whether the font now differs from what was last read or saved.
+// all the glyphs a mouse drag touched for the drag) or of what a glyph stands for. The history
+// outlives saves, and knows whether the font now differs from what was last read or saved.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,11 @@ struct GlyphChange {
   Glyph before{}, after{};
 };
 
+struct LabelChange {
+  std::uint8_t code = 0;
+  fonts::GlyphUnicode before, after;
+};
+
 struct EditStep {
   std::vector<GlyphChange> changes;
   // A change of the whole font (its height, its rows), kept whole, glyph changes aside.
@@ -26,6 +31,7 @@ struct EditStep {
     GlyphFont before, after;
   };
   std::optional<Reshape> reshape;
+  std::vector<LabelChange> labelChanges;
   // Adds a change of `code`; a glyph changed again keeps its first `before`.
   void Add(std::uint8_t code, const Glyph& before, const Glyph& after);
   bool ChangesNothing() const;

@@ -6,11 +6,12 @@
 
 #include "draw/emergency_save.h"
 #include "draw/transforms.h"
-#include "frontend/terminal/terminal_keyboard.h"
 #include "kits/fields/fields.h"
 #include "platform/adapter/card_restorer.h"
+#include "platform/common/font_labels.h"
 #include "platform/dos/dos.h"
 #include "platform/files/exit_cleanup.h"
+#include "video/video_services.h"
 
 namespace kf {
 
@@ -73,8 +74,16 @@ void TogglePixel(DrawKits& kits, DrawState& state) {
 
 void ShowChangedGlyphs(DrawKits& kits, DrawState& state, const std::vector<std::uint8_t>& codes) {
   for (const std::uint8_t code : codes) RedrawGlyph(kits, state, code);
-  DrawStatusLine(kits, state);
+  ShowLabelsChanged(kits, state, codes);  // an undone edit may be of what glyphs stand for
 }
+
+// The labels of font block 1 go with the program: the card is given back without them.
+struct BlockLabelsKeeper {
+  BlockLabelsKeeper() = default;
+  BlockLabelsKeeper(const BlockLabelsKeeper&) = delete;
+  BlockLabelsKeeper& operator=(const BlockLabelsKeeper&) = delete;
+  ~BlockLabelsKeeper() { UnlabelFontBlock(kFontBlock1); }
+};
 
 void UndoOrRedo(DrawKits& kits, DrawState& state, bool redo) {
   const GlyphShape shapeBefore = state.font.shape;
@@ -231,9 +240,10 @@ Glyph ClearedGlyph(const Glyph&, GlyphShape) { return Cleared(); }
 Glyph FilledGlyph(const Glyph&, GlyphShape shape) { return Filled(shape); }
 
 void ActOnCharKey(DrawKits& kits, DrawState& state, std::uint8_t ch) {
-  // Letters work in either case, but m and M, b and B are two commands each.
-  const std::uint8_t lower =
-      ch >= 'A' && ch <= 'Z' && ch != 'M' && ch != 'B' ? static_cast<std::uint8_t>(ch + 32) : ch;
+  // Letters work in either case, but m and M, b and B, u and U are two commands each.
+  const std::uint8_t lower = ch >= 'A' && ch <= 'Z' && ch != 'M' && ch != 'B' && ch != 'U'
+                                 ? static_cast<std::uint8_t>(ch + 32)
+                                 : ch;
   switch (lower) {
     case kKeySpace:
       return TogglePixel(kits, state);
@@ -274,6 +284,8 @@ void ActOnCharKey(DrawKits& kits, DrawState& state, std::uint8_t ch) {
       return PasteClipboard(kits, state);
     case 'u':
       return UndoOrRedo(kits, state, false);
+    case 'U':
+      return EditLabelsCommand(kits, state);
     case kKeyRedo:
       return UndoOrRedo(kits, state, true);
     case 'g':
@@ -385,6 +397,7 @@ void RunKfdraw(Machine& machine, DrawStart start) {
                                         CardAtTheEnd::kPutBack);
   ForgetEndingSignal();
   const EndingSignalCatcher catcher(machine);
+  const BlockLabelsKeeper labelsKeeper;
   Crt crt(machine);
   crt.Start();
   Win win(crt);
@@ -397,6 +410,7 @@ void RunKfdraw(Machine& machine, DrawStart start) {
   drawState.origin = std::move(start.origin);
   drawState.fileName = start.fileName;
   drawState.otherFont = std::move(start.second);
+  drawState.codePage = std::move(start.codePage);
   crt.TextBackground(kDrawBackground);
   crt.TextColor(kDrawText & 0x0F);
   crt.BlockCursor();

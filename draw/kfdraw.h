@@ -36,7 +36,8 @@ struct OpenDrawnFont {
 struct DrawStart {
   int height = kDrawDefaultHeight;
   int half = 0;
-  std::string fileName;  // empty: a blank font, the name asked at the first save
+  std::string fileName;                  // empty: a blank font, the name asked at the first save
+  std::optional<DrawCodePage> codePage;  // --codepage: which characters go to codes 0-255
   GlyphFont font;
   FontOrigin origin;
   std::optional<OpenDrawnFont> second;  // the second file, shown after Tab
@@ -51,6 +52,7 @@ struct DrawState {
   GlyphFont font;
   FontOrigin origin;
   std::string fileName;
+  std::optional<DrawCodePage> codePage;  // for the fonts opened later too
   std::uint8_t currentChar = 32;
   int cursorRow = 1, cursorCol = 1;  // the pixel the cursor stands on, from 1
   // One glyph or a range, shared by both fonts.
@@ -141,9 +143,16 @@ void SelectGlyph(DrawKits& kits, DrawState& state, std::uint8_t code);
 // The glyphs in font block 1 as they are now.
 void LoadGlyphIntoCard(DrawKits& kits, const DrawState& state, std::uint8_t code);
 void LoadFontIntoCard(DrawKits& kits, const DrawState& state);
+// Tells a text terminal what the glyphs of font block 1 stand for, so it shows each as that
+// character; and shows what changed after an edit of what `codes` stand for.
+void LabelFontInCard(const DrawState& state);
+void ShowLabelsChanged(DrawKits& kits, const DrawState& state,
+                       const std::vector<std::uint8_t>& codes);
 
 // The commands that ask on the prompt row or show a page.
 void GotoGlyphCommand(DrawKits& kits, DrawState& state);
+// What the current glyph stands for, edited on the prompt row as "U+00E9 U+0065,U+0301".
+void EditLabelsCommand(DrawKits& kits, DrawState& state);
 void SampleTextCommand(DrawKits& kits, DrawState& state);
 void SaveDrawCommand(DrawKits& kits, DrawState& state, bool askName);
 void OpenFontCommand(DrawKits& kits, DrawState& state);
@@ -151,7 +160,8 @@ void QuitDrawCommand(DrawKits& kits, DrawState& state);
 void ShowKeysPage(DrawKits& kits);
 // "y" or "n" on the prompt row; Escape counts as "n".
 bool AskYesNo(DrawKits& kits, const std::string& question);
-// The glyph number typed at the go-to prompt: decimal, 0x hex, or ' and a character.
+// The glyph number typed at the go-to prompt: decimal, 0x hex, or ' and a character (U+ and
+// a code point is looked up in the font's table, by GotoGlyphCommand).
 std::optional<std::uint8_t> ParseGlyphNumber(const std::string& text);
 void RefusalBeep(DrawKits& kits);
 

@@ -57,12 +57,14 @@ bool SelectCharmap(FT_Face face) {
 }
 
 // Renders one character into its rows; false when the font lacks it or it does not fit.
-bool RenderGlyph(FT_Face face, FT_ULong encoding, int ascent, Font& font, int code) {
+// `advance` takes the pixels the character moves the pen on.
+bool RenderGlyph(FT_Face face, FT_ULong encoding, int ascent, Font& font, int code, int& advance) {
   const FT_UInt index = FT_Get_Char_Index(face, encoding);
   if (index == 0) return false;
   if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return false;
   const FT_Bitmap& bitmap = face->glyph->bitmap;
   if (bitmap.width > static_cast<unsigned>(kGlyphWidth)) return false;
+  advance = static_cast<int>(face->glyph->advance.x >> 6);
   if (bitmap.rows == 0 || bitmap.width == 0) return true;  // a blank glyph, such as the space
   if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO || bitmap.pitch <= 0) return false;
   const int width = static_cast<int>(bitmap.width);
@@ -87,9 +89,9 @@ char32_t EncodingOfGlyph(int glyph) {
                              : kDirectToFontUpper + static_cast<char32_t>(glyph - kGlyphCount);
 }
 
-// A glyph's box in the 8-pixel cell, and its rows in hex, as every character block gives them.
+// A glyph's box, the whole cell, and its rows in hex, as every character block gives them.
 void AppendBox(std::ostringstream& text, const Font& font) {
-  text << "BBX " << kGlyphWidth << ' ' << font.height << " 0 " << AscentOf(font) - font.height
+  text << "BBX " << font.width << ' ' << font.height << " 0 " << AscentOf(font) - font.height
        << '\n';
 }
 
@@ -105,9 +107,9 @@ void AppendRows(std::ostringstream& text, const Font& font, int glyph) {
 void AppendChar(std::ostringstream& text, const Font& font, int glyph, std::uint32_t encoding) {
   char name[16];
   std::snprintf(name, sizeof name, "uni%04X", encoding);
-  const int swidth = kGlyphWidth * 1000 / font.height;
+  const int swidth = font.width * 1000 / font.height;
   text << "STARTCHAR " << name << "\nENCODING " << encoding << "\nSWIDTH " << swidth
-       << " 0\nDWIDTH " << kGlyphWidth << " 0\n";
+       << " 0\nDWIDTH " << font.width << " 0\n";
   AppendBox(text, font);
   text << "BITMAP\n";
   AppendRows(text, font, glyph);
@@ -120,15 +122,15 @@ void AppendHeader(std::ostringstream& text, const Font& font) {
   // No COPYRIGHT: we cannot know it, and an empty one crashes fonttosfnt.
   text << "STARTFONT 2.1\n"
        << "FONT -kfont-kfconvert-Medium-R-Normal--" << h << '-' << h * kPixelsPerPoint72 << '-'
-       << kResolution << '-' << kResolution << "-C-" << kGlyphWidth * 10 << "-ISO10646-1\n"
+       << kResolution << '-' << kResolution << "-C-" << font.width * 10 << "-ISO10646-1\n"
        << "SIZE " << h << ' ' << kResolution << ' ' << kResolution << '\n'
-       << "FONTBOUNDINGBOX " << kGlyphWidth << ' ' << h << " 0 " << -descent << '\n'
+       << "FONTBOUNDINGBOX " << font.width << ' ' << h << " 0 " << -descent << '\n'
        << "STARTPROPERTIES 18\n"
        << "FOUNDRY \"kfont\"\nFAMILY_NAME \"kfconvert\"\nWEIGHT_NAME \"Medium\"\n"
        << "SLANT \"R\"\nSETWIDTH_NAME \"Normal\"\nADD_STYLE_NAME \"\"\n"
        << "PIXEL_SIZE " << h << "\nPOINT_SIZE " << h * kPixelsPerPoint72 << '\n'
        << "RESOLUTION_X " << kResolution << "\nRESOLUTION_Y " << kResolution << '\n'
-       << "SPACING \"C\"\nAVERAGE_WIDTH " << kGlyphWidth * 10 << '\n'
+       << "SPACING \"C\"\nAVERAGE_WIDTH " << font.width * 10 << '\n'
        << "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"
        << "FONT_ASCENT " << AscentOf(font) << "\nFONT_DESCENT " << descent
        << '\n'
@@ -218,9 +220,12 @@ FontError DecodeBitmapFont(Bytes bytes, FontFormat format, Font& font) {
   font = BlankFont(kGlyphCount, height, format);
   font.ascent = ascent;
   font.unicodeEncoded = SelectCharmap(face.get());
+  int widest = 1;  // the cell: the widest advance of the characters taken
   for (int c = 0; c < kGlyphCount; ++c) {
     const std::uint32_t encoding = font.unicodeEncoded ? Cp437FontLabel(c) : c;
-    if (RenderGlyph(face.get(), encoding, ascent, font, c)) {
+    int advance = 0;
+    if (RenderGlyph(face.get(), encoding, ascent, font, c, advance)) {
+      widest = std::max(widest, advance);
       font.sourceEncoding[c] = static_cast<std::int32_t>(encoding);
     } else {
       std::fill_n(font.Glyph(c), font.height, 0);
@@ -229,6 +234,7 @@ FontError DecodeBitmapFont(Bytes bytes, FontFormat format, Font& font) {
   }
   if (font.blankCodes.size() == kGlyphCount)
     return Fail("none of its characters fits: it lacks all 256 or they are wider than 8 pixels");
+  font.width = std::min(widest, kGlyphWidth);
   if (format == FontFormat::kBdf) font.sourceText.assign(bytes.begin(), bytes.end());
   return {};
 }

@@ -138,7 +138,7 @@ FontError EncodePsf2(const Font& font, std::vector<std::uint8_t>& out) {
   PutLe32(out, static_cast<std::uint32_t>(font.glyphCount));
   PutLe32(out, static_cast<std::uint32_t>(font.height));
   PutLe32(out, static_cast<std::uint32_t>(font.height));
-  PutLe32(out, kGlyphWidth);
+  PutLe32(out, static_cast<std::uint32_t>(font.width));
   out.insert(out.end(), font.rows.begin(), font.rows.end());
   for (int g = 0; g < font.glyphCount; ++g) {
     if (g < kGlyphCount) {

@@ -164,6 +164,7 @@ class YaffReader {
     if (found_[code] == LabelKind::kCode && kind != LabelKind::kCode) return;
     found_[code] = kind;
     tooWide_[code] = width > static_cast<std::size_t>(kGlyphWidth);
+    if (!tooWide_[code]) font_.width = std::max(font_.width, static_cast<int>(width));
     font_.sourceEncoding[code] =
         kind == LabelKind::kCode ? code : static_cast<std::int32_t>(Cp437FontLabel(code));
     // An empty glyph ('-') before any height is known stays blank once the rows are made.
@@ -193,6 +194,7 @@ class YaffReader {
 
 FontError DecodeYaff(Bytes bytes, Font& font) {
   Font result = BlankFont(kGlyphCount, 1, FontFormat::kYaff);
+  result.width = 1;  // widened to the widest glyph that fits
   YaffReader reader(result);
   std::size_t start = 0;
   while (start < bytes.size()) {
@@ -215,7 +217,7 @@ FontError EncodeYaff(const Font& font, std::vector<std::uint8_t>& out) {
   text << "# A kfont character set, written by kfconvert.\n"
        << "name: kfconvert\n"
        << "spacing: character-cell\n"
-       << "cell-size: " << kGlyphWidth << 'x' << font.height << '\n'
+       << "cell-size: " << font.width << 'x' << font.height << '\n'
        << "encoding: cp437\n";
   char label[16];
   for (int g = 0; g < font.glyphCount; ++g) {
@@ -223,7 +225,7 @@ FontError EncodeYaff(const Font& font, std::vector<std::uint8_t>& out) {
     text << '\n' << label << '\n';
     for (int r = 0; r < font.height; ++r) {
       text << kIndent;
-      for (int x = 0; x < kGlyphWidth; ++x)
+      for (int x = 0; x < font.width; ++x)
         text << ((font.Glyph(g)[r] & (0x80 >> x)) != 0 ? kInkPixel : kPaperPixel);
       text << '\n';
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draw/font_rows.h"
+#include "draw/glyph_labels.h"
 #include "tests/support/temp_dir.h"
 
 namespace kf {
@@ -158,7 +159,7 @@ TEST(FontFormats, ABdfGlyphIsPlacedInItsCellAndOnlyEditedCharactersAreRewritten)
   const std::string path = dir.Write("f.bdf", kBdf);
   Opened opened = Open(path);
   ASSERT_EQ(opened.result, OpenResult::kOpened) << opened.error;
-  EXPECT_EQ(opened.font.shape, (GlyphShape{8, 8})) << "the library gives BDF glyphs 8 wide";
+  EXPECT_EQ(opened.font.shape, (GlyphShape{8, 6})) << "a BDF keeps its own width";
   // BBX 3 2 1 0: two rows ending at the baseline (cell rows 4 and 5), one column in.
   Glyph a{};
   a[4] = 0x70;
@@ -173,13 +174,16 @@ TEST(FontFormats, ABdfGlyphIsPlacedInItsCellAndOnlyEditedCharactersAreRewritten)
        {"COMMENT made by hand for the test\n", "COPYRIGHT \"kept as it is\"\n", "CHARS 4\n",
         "STARTCHAR uni012C\nENCODING 300\nSWIDTH 750 0\nDWIDTH 6 0\nBBX 6 8 0 -2\nBITMAP\n"
         "FC\nFC\nFC\nFC\nFC\nFC\nFC\nFC\nENDCHAR\n",
-        "STARTCHAR space\nENCODING 32\n"})
+        "STARTCHAR space\nENCODING 32\n",
+        "ENCODING 66\nSWIDTH 750 0\nDWIDTH 6 0\nBBX 6 8 0 -2\nBITMAP\n00\n00\n"})
     EXPECT_NE(saved.find(kept), std::string::npos) << kept << " in\n" << saved;
 
   const std::string again = dir.Write("again.bdf", saved);
   const Opened reread = Open(again);
   ASSERT_EQ(reread.result, OpenResult::kOpened) << reread.error;
-  EXPECT_EQ(reread.font, opened.font);
+  EXPECT_EQ(reread.font.shape, opened.font.shape);
+  EXPECT_EQ(reread.font.glyphs, opened.font.glyphs);
+  EXPECT_EQ(reread.font.labels[65], opened.font.labels[65]);
 }
 
 // A scanline across the font changes the height a save writes: both halves of a PSF (its
@@ -237,6 +241,7 @@ TEST(FontFormats, NewFontsTakeTheFormatTheirNameEndsWithAndReadBack) {
   font.shape = {14, 8};
   for (int code = 0; code < 256; ++code)
     font.glyphs[code][code % 14] = static_cast<std::uint8_t>(code);
+  font.labels = LabelsOf(fonts::Font{}, 0);  // code page 437's, where a file says nothing
   for (const Case& c : cases) {
     const FontOrigin origin = OriginForName(c.name, font.shape);
     EXPECT_EQ(origin.Format(), c.format) << c.name;

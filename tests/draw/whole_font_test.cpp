@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "draw/emergency_save.h"
+#include "draw/glyph_labels.h"
 #include "draw/kfdraw.h"
 #include "draw/transforms.h"
 #include "platform/dos/dos.h"
@@ -32,6 +33,7 @@ GlyphFont RawGlyphs(int height, int seed = 0) {
   for (int code = 0; code < kGlyphCount; ++code)
     for (int row = 0; row < height; ++row)
       font.glyphs[code][row] = static_cast<std::uint8_t>(bytes[code * height + row]);
+  font.labels = LabelsOf(fonts::Font{}, 0);  // a raw file's glyphs stand for code page 437's
   return font;
 }
 
