@@ -157,7 +157,7 @@ TEST(FontFormats, ABdfGlyphIsPlacedInItsCellAndOnlyEditedCharactersAreRewritten)
   const std::string path = dir.Write("f.bdf", kBdf);
   Opened opened = Open(path);
   ASSERT_EQ(opened.result, OpenResult::kOpened) << opened.error;
-  EXPECT_EQ(opened.font.shape, (GlyphShape{8, 8})) << "the library gives BDF glyphs 8 wide";
+  EXPECT_EQ(opened.font.shape, (GlyphShape{8, 6})) << "the font's own width, its DWIDTH";
   // BBX 3 2 1 0: two rows ending at the baseline (cell rows 4 and 5), one column in.
   Glyph a{};
   a[4] = 0x70;
