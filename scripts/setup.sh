@@ -5,7 +5,8 @@ packages=(cmake make g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmo
           libncurses-dev libpng-dev libsdl2-dev libsixel-dev libsixel-bin vgabios tmux xvfb xauth
           xterm xfonts-base xdotool x11-apps netpbm time clang-format git
           scdoc man-db groff-base dpkg-dev file lintian
-          libfreetype-dev zlib1g-dev kbd console-setup-linux bdf2psf xfonts-utils pcf2bdf python3)
+          libfreetype-dev zlib1g-dev kbd console-setup-linux bdf2psf xfonts-utils pcf2bdf python3
+          strace)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -34,6 +34,6 @@ for reader in "${readers[@]}"; do
   done
   echo "== font_${reader}_fuzz for ${seconds}s"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$dir/tests/convert/font_${reader}_fuzz" -max_total_time="$seconds" -timeout=10 \
+    "$dir/tests/fonts/font_${reader}_fuzz" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=1024 -malloc_limit_mb=256 -artifact_prefix="$dir/" "$corpus"
 done

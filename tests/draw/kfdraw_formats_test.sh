@@ -9,15 +9,11 @@ kfdraw=$(realpath "$1")
 kfconvert=$(realpath "$2")
 debian_font=/usr/share/consolefonts/Uni2-VGA16.psf.gz
 x11_font=/usr/share/fonts/X11/misc/8x13.pcf.gz
-for needed in "$debian_font" "$x11_font"; do
-  [ -e "$needed" ] || { echo "SKIP: $needed is not installed"; exit 77; }
-done
-command -v pcf2bdf >/dev/null || { echo "SKIP: pcf2bdf is not installed"; exit 77; }
+source "$(dirname "$0")/../support/e2e_prologue.sh"
+need_files "$debian_font" "$x11_font"
+need_commands pcf2bdf
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 cd "$work"
-export KF_ADAPTER=$work/adapter
 fail() {
   echo "FAIL: $*"
   exit 1

@@ -8,19 +8,11 @@ set -euo pipefail
 kfdraw=$(realpath "$1")
 kfscreen=$(realpath "$2")
 debian_font=/usr/share/consolefonts/Uni2-VGA16.psf.gz
-if ! command -v tmux >/dev/null; then
-  echo "SKIP: tmux is not installed"
-  exit 77
-fi
-if [ ! -e "$debian_font" ]; then
-  echo "SKIP: $debian_font is not installed (console-setup-linux)"
-  exit 77
-fi
-
-work=$(mktemp -d)
+source "$(dirname "$0")/../support/e2e_prologue.sh"
+need_commands tmux
+need_files "$debian_font"
 source "$(dirname "$0")/../support/tmux_pane.sh"
 
-export KF_ADAPTER=$work/adapter
 "$kfscreen" reset
 "$kfscreen" info >"$work/card.before"
 cp "$debian_font" "$work/font.psf.gz"

@@ -7,16 +7,12 @@
 set -euo pipefail
 kfedit=$(realpath "$1")
 kfscreen=$(realpath "$2")
-if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
-  echo "SKIP: needs root and setpriv to act as other users"
-  exit 77
-fi
+source "$(dirname "$0")/../support/e2e_prologue.sh"
+need_root "to act as other users"
+need_commands setpriv
 user=54321 other=54322 # no accounts: throwaway ids
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
-failures=0
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))

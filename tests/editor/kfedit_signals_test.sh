@@ -13,20 +13,15 @@ kfload=$(realpath "$3")
 rounds_per_signal=${KF_SIGNAL_ROUNDS:-12}
 time_limit=60  # seconds for the first half, whatever the machine's load
 
-work=$(mktemp -d)
+source "$(dirname "$0")/../support/e2e_prologue.sh"
 socket=kf-sig-$$
 tm() { tmux -u -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+at_exit 'tm kill-server 2>/dev/null'
 fail() {
   echo "FAIL: $*"
   exit 1
 }
 
-export KF_ADAPTER=$work/adapter
 cd "$work"
 "$kfscreen" reset
 "$kfscreen" font 0 font.fnt

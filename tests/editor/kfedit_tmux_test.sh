@@ -6,15 +6,10 @@
 set -euo pipefail
 kfedit=$(realpath "$1")
 kfscreen=$(realpath "$2")
-if ! command -v tmux >/dev/null; then
-  echo "SKIP: tmux is not installed"
-  exit 77
-fi
-
-work=$(mktemp -d)
+source "$(dirname "$0")/../support/e2e_prologue.sh"
+need_commands tmux
 source "$(dirname "$0")/../support/tmux_pane.sh"
 
-export KF_ADAPTER=$work/adapter
 "$kfscreen" reset
 "$kfscreen" font 0 "$work/font.fnt"  # the card's own 8x16 font, so glyphs have shapes to see
 

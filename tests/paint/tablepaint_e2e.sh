@@ -3,10 +3,7 @@
 # Usage: tablepaint_e2e.sh TABLEPAINT KFSCREEN TALLMODE
 set -euo pipefail
 tablepaint=$1 kfscreen=$2 tallmode=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export KF_ADAPTER=$work/adapter
-failures=0
+source "$(dirname "$0")/../support/e2e_prologue.sh"
 
 fail() {
   echo "FAIL: $*"

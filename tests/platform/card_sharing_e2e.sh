@@ -8,12 +8,10 @@ kfscreen=$1 kfload=$2 tallmode=$3 linecount=$4 adaptercheck=$5 tablepaint=$6
 kfedit=$(realpath "$7")
 rounds=${KF_RACE_ROUNDS:-20}
 seconds=${KF_RACE_SECONDS:-60}
-work=$(mktemp -d)
+source "$(dirname "$0")/../support/e2e_prologue.sh"
 socket=kf-card-$$
 tm() { tmux -u -L "$socket" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
-export KF_ADAPTER=$work/adapter
-failures=0
+at_exit 'tm kill-server 2>/dev/null'
 check() {  # description, expected, actual
   if [ "$2" == "$3" ]; then echo "ok   $1"; else echo "FAIL $1: expected [$2], got [$3]"; failures=$((failures + 1)); fi
 }
@@ -22,7 +20,7 @@ info() { "$kfscreen" info | sed -n "s/^$1=//p"; }
 run() { setsid -w "$@" </dev/null >/dev/null 2>>"$work/errors"; }
 
 # Fonts whose glyph i is 16 copies of byte i, and of byte 255 - i.
-python3 -c "import sys; sys.stdout.buffer.write(bytes(b for i in range(256) for b in [i]*16))" >"$work/a.fnt"
+write_code_font "$work/a.fnt"
 python3 -c "import sys; sys.stdout.buffer.write(bytes(b for i in range(256) for b in [255-i]*16))" >"$work/b.fnt"
 # Block 0 as the ROM loads leave it at heights 16 and 8, for the tall-mode race.
 "$kfscreen" reset && "$kfscreen" font 0 "$work/rom16.fnt"

@@ -1,15 +1,10 @@
 # For the tests that drive a real program in an 80x25 tmux terminal as a person would. Source it
-# after setting `work` (a private directory, removed at the end) and KF_ADAPTER. start_pane runs
-# the program in $work and leaves its status in $work/status and the terminal's settings from
+# after e2e_prologue.sh. start_pane runs the program in $work and leaves its status in $work/status and the terminal's settings from
 # before and after in $work/stty.before and $work/stty.after.
 socket=kf-pane-$$
 pane=kf
 tm() { tmux -u -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+at_exit 'tm kill-server 2>/dev/null'
 
 screen() { tm capture-pane -p -t "$pane"; }
 keys() { tm send-keys -t "$pane" "$@"; }

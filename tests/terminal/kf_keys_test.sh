@@ -6,10 +6,7 @@
 set -uo pipefail
 demo=$1
 kfscreen=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/kf-keys.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-export KF_ADAPTER=$work/adapter
-failures=0
+source "$(dirname "$0")/../support/e2e_prologue.sh"
 fail() {
   echo "FAIL ($case): $*"
   failures=$((failures + 1))

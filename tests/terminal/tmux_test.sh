@@ -7,20 +7,11 @@
 set -euo pipefail
 demo=$(readlink -f "$1")
 kfedit=${2:+$(readlink -f "$2")}
-if ! command -v tmux >/dev/null; then
-  echo "tmux is not installed: skipping the end-to-end terminal test"
-  exit 77
-fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/kf-tmux.XXXXXX")
+source "$(dirname "$0")/../support/e2e_prologue.sh"
+need_commands tmux
 socket=kf-test-$$
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
+at_exit 'tm kill-server 2>/dev/null'
 fail() {
   echo "FAIL ($case): $*"
   echo "--- the screen:"

@@ -1,10 +1,7 @@
 # Shared by the tools' end-to-end scripts; sourced after load_dir, display_dir and kfscreen are
-# set: a private work directory and adapter file, the tools on PATH, and the checking helpers.
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-export KF_ADAPTER=$work/adapter
+# set: the common prologue, the tools on PATH, and the checking helpers.
+source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e_prologue.sh"
 PATH=$load_dir:$display_dir:$PATH
-failures=0
 check() {  # description, expected, actual
   if [ "$2" == "$3" ]; then echo "ok   $1"; else echo "FAIL $1: expected [$2], got [$3]"; failures=$((failures + 1)); fi
 }

@@ -7,7 +7,7 @@ set -u
 load_dir=$1 display_dir=$2 kfscreen=$3 kfedit=$4
 source "$(dirname "$0")/e2e_common.sh"
 
-python3 -c "import sys; sys.stdout.buffer.write(bytes(b for i in range(256) for b in [i]*16))" >"$work/set.fnt"
+write_code_font "$work/set.fnt"
 head -c 4095 "$work/set.fnt" >"$work/short.fnt"
 
 # An empty font name is standard input.

@@ -7,7 +7,7 @@ source "$(dirname "$0")/e2e_common.sh"
 
 "$kfscreen" reset
 # A font whose glyph i is 16 copies of byte i.
-python3 -c "import sys; sys.stdout.buffer.write(bytes(b for i in range(256) for b in [i]*16))" > "$work/set.fnt"
+write_code_font "$work/set.fnt"
 "$kfscreen" font 1 "$work/before.fnt"
 
 for fourth in "" "-e" "xyz"; do
