@@ -80,8 +80,16 @@ struct Group {
   Candidate candidate;
   std::string body;  // the first block's lines after ENCODING, to be decoded if taken
   long bodyLine = 0;
+  std::string name;  // the first block's STARTCHAR name
   bool wanted = false;
 };
+
+// Whether `name` is `first` followed by a dot and a number.
+bool IsCopyName(const std::string& name, const std::string& first) {
+  return name.size() > first.size() + 1 && name.compare(0, first.size(), first) == 0 &&
+         name[first.size()] == '.' &&
+         name.find_first_not_of("0123456789", first.size() + 1) == std::string::npos;
+}
 
 }  // namespace
 
@@ -262,9 +270,11 @@ FontError BdfReader::State::CloseChar(std::size_t end) {
         break;
     }
   }
-  // Blocks of one bitmap in a row are one glyph with several characters, as a PSF's table
-  // gives them; a font by codes has one glyph per code.
-  const bool sameGlyph = usable && open && encodings != Encodings::kCodes && open->body == body;
+  // A block named after the one before it ("uni0020.1" after "uni0020"), with its bitmap, is
+  // that glyph again for another character, as the writer here gives a glyph of a PSF's table
+  // several characters; a font by codes has one glyph per code.
+  const bool sameGlyph = usable && open && encodings != Encodings::kCodes && open->body == body &&
+                         IsCopyName(charName, open->name);
   if (!sameGlyph) {
     CloseGroup();
     firstOpenBlock = groupOfBlock.size();
@@ -273,7 +283,7 @@ FontError BdfReader::State::CloseChar(std::size_t end) {
     if (sameGlyph) {
       open->candidate.unicode.points.push_back(candidate.unicode.points[0]);
     } else {
-      open = Group{candidate, body, bodyLine, false};
+      open = Group{candidate, body, bodyLine, charName, false};
     }
   }
   if (options.keepSource) {
@@ -533,15 +543,20 @@ void AppendRows(std::ostringstream& text, const Font& font, int glyph) {
   }
 }
 
-void AppendChar(std::ostringstream& text, const Font& font, int glyph, long encoding) {
-  char name[24];
-  if (encoding < 0) {
+// `copy` > 0: the glyph's block for its copy-th other character, named after its first.
+void AppendChar(std::ostringstream& text, const Font& font, int glyph, long encoding,
+                long first = -1, int copy = 0) {
+  char name[40];
+  const long named = copy > 0 ? first : encoding;
+  if (named < 0) {
     std::snprintf(name, sizeof name, "glyph%d", glyph);
   } else {
-    std::snprintf(name, sizeof name, encoding > 0xFFFF ? "u%lX" : "uni%04lX", encoding);
+    std::snprintf(name, sizeof name, named > 0xFFFF ? "u%lX" : "uni%04lX", named);
   }
+  std::string fullName = name;
+  if (copy > 0) fullName += "." + std::to_string(copy);
   const int swidth = WidthOf(font) * 1000 / font.height;
-  text << "STARTCHAR " << name << "\nENCODING " << encoding << "\nSWIDTH " << swidth
+  text << "STARTCHAR " << fullName << "\nENCODING " << encoding << "\nSWIDTH " << swidth
        << " 0\nDWIDTH " << WidthOf(font) << " 0\n";
   AppendBox(text, font);
   text << "BITMAP\n";
@@ -553,7 +568,8 @@ void AppendChar(std::ostringstream& text, const Font& font, int glyph, long enco
 int AppendGlyph(std::ostringstream& text, const Font& font, int glyph) {
   std::vector<long> encodings = EncodingsOfGlyph(font, glyph);
   if (encodings.empty()) encodings.push_back(kUnencoded);
-  for (const long encoding : encodings) AppendChar(text, font, glyph, encoding);
+  for (std::size_t i = 0; i < encodings.size(); ++i)
+    AppendChar(text, font, glyph, encodings[i], encodings[0], static_cast<int>(i));
   return static_cast<int>(encodings.size());
 }
 

@@ -54,27 +54,11 @@ Encodings ChooseEncodings(FT_Face face, CodePage& registryPage) {
   return Encodings::kCodes;
 }
 
-// A glyph's bitmap and metrics, to tell characters that share one picture.
-std::string Picture(FT_Face face, FT_UInt index) {
-  if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return {};
-  const FT_GlyphSlot slot = face->glyph;
-  std::string picture = std::to_string(slot->bitmap.width) + ' ' +
-                        std::to_string(slot->bitmap.rows) + ' ' +
-                        std::to_string(slot->bitmap_left) + ' ' + std::to_string(slot->bitmap_top) +
-                        ' ' + std::to_string(slot->advance.x) + ' ';
-  if (slot->bitmap.pitch > 0)
-    picture.append(reinterpret_cast<const char*>(slot->bitmap.buffer),
-                   static_cast<std::size_t>(slot->bitmap.pitch) * slot->bitmap.rows);
-  return picture;
-}
-
-// Every character the face maps, one candidate per glyph; `glyphIndex` beside each. As in a
-// BDF, characters in a row with one picture are one glyph.
+// Every character the face maps, one candidate per glyph; `glyphIndex` beside each.
 std::vector<Candidate> Candidates(FT_Face face, Encodings encodings, const CodePage& page,
                                   std::vector<FT_UInt>& glyphIndex) {
   std::vector<Candidate> candidates;
   std::map<FT_UInt, std::size_t> candidateOfGlyph;
-  std::string previous;
   FT_UInt index = 0;
   for (FT_ULong code = FT_Get_First_Char(face, &index); index != 0;
        code = FT_Get_Next_Char(face, code, &index)) {
@@ -92,16 +76,6 @@ std::vector<Candidate> Candidates(FT_Face face, Encodings encodings, const CodeP
     if (found != candidateOfGlyph.end() && encodings != Encodings::kCodes) {
       candidates[found->second].unicode.points.push_back(one.unicode.points[0]);
       continue;
-    }
-    if (encodings != Encodings::kCodes) {
-      std::string picture = Picture(face, index);
-      const bool same = !candidates.empty() && picture == previous;
-      previous = std::move(picture);
-      if (same) {
-        candidates.back().unicode.points.push_back(one.unicode.points[0]);
-        candidateOfGlyph[index] = candidates.size() - 1;
-        continue;
-      }
     }
     candidateOfGlyph[index] = candidates.size();
     candidates.push_back(one);

@@ -24,8 +24,9 @@ constexpr std::size_t kChunkFrameBytes = 12;  // length, type and CRC around the
 constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFF;
 constexpr png_uint_32 kMaxCachedChunks = 128;
 // Ancillary chunks a font sheet does not need; libpng skips them without keeping them.
-constexpr png_byte kIgnoredChunks[] = "tEXt\0zTXt\0iTXt\0sPLT\0iCCP\0eXIf\0tIME\0hIST\0pCAL\0sCAL\0"
-                                      "sTER\0oFFs\0pHYs\0cHRM\0gAMA\0sRGB\0sBIT\0bKGD";
+constexpr png_byte kIgnoredChunks[] =
+    "tEXt\0zTXt\0iTXt\0sPLT\0iCCP\0eXIf\0tIME\0hIST\0pCAL\0sCAL\0"
+    "sTER\0oFFs\0pHYs\0cHRM\0gAMA\0sRGB\0sBIT\0bKGD";
 
 std::uint32_t Be32(Bytes bytes, std::size_t at) {
   return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |

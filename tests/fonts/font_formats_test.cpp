@@ -329,7 +329,11 @@ std::string Psf2WithTable(int height, int width, const std::string& table) {
 // Glyph 0 is U+00A9 and U+24B8; glyph 1 U+0041 and the sequence U+0041 U+030A; glyph 2 has
 // nothing; every other glyph g is U+4E00 + g.
 std::string OwnTable() {
-  std::string table = "\xC2\xA9\xE2\x92\xB8\xFF" "A\xFE" "A\xCC\x8A\xFF" "\xFF";
+  std::string table =
+      "\xC2\xA9\xE2\x92\xB8\xFF"
+      "A\xFE"
+      "A\xCC\x8A\xFF"
+      "\xFF";
   for (int g = 3; g < 256; ++g) {
     std::string utf8;
     AppendUtf8(utf8, 0x4E00 + static_cast<char32_t>(g));
@@ -368,11 +372,11 @@ TEST(Psf, ItsTableIsReadIntoTheModelAndEveryWriterWritesIt) {
   EXPECT_NE(bdf.find("ENCODING 9400\n"), std::string::npos);
   EXPECT_NE(bdf.find("BBX 6 8 "), std::string::npos);
   EXPECT_EQ(bdf.find("COPYRIGHT"), std::string::npos);
-  const auto properties = bdf.substr(bdf.find("STARTPROPERTIES"), bdf.find("ENDPROPERTIES") -
-                                                                       bdf.find("STARTPROPERTIES"));
-  EXPECT_EQ(properties.rfind("STARTPROPERTIES " + std::to_string(test::LineCount(properties) - 1),
-                             0),
-            0u);
+  const auto properties = bdf.substr(bdf.find("STARTPROPERTIES"),
+                                     bdf.find("ENDPROPERTIES") - bdf.find("STARTPROPERTIES"));
+  EXPECT_EQ(
+      properties.rfind("STARTPROPERTIES " + std::to_string(test::LineCount(properties) - 1), 0),
+      0u);
 }
 
 TEST(Psf, AVersionOtherThanZeroIsRefusedAndSaysSo) {
@@ -418,13 +422,13 @@ TEST(Gzip, AFileOfSeveralMembersIsReadWholeAndTrailingBytesAreRefused) {
 
 TEST(Png, AChunkThatClaimsMoreThanTheFileHoldsIsRefusedBeforeLibpngSeesIt) {
   // The signature, a 128 x 256 IHDR, and a tEXt chunk claiming 2^31 - 1 bytes: 44 bytes.
-  const std::string hostile =
-      std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x80\0\0\x01\0\x01\x03\0\0\0\x41\x37\xec\xe4"
-                  "\x7f\xff\xff\xfftEXtabc",
-                  44);
+  const std::string hostile = std::string(
+      "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x80\0\0\x01\0\x01\x03\0\0\0\x41\x37\xec\xe4"
+      "\x7f\xff\xff\xfftEXtabc",
+      44);
   Font font;
-  EXPECT_NE(DecodeFont(AsBytes(hostile), FontFormat::kPng, font).what.find(
-                "\"tEXt\" chunk claims 2147483647 bytes"),
+  EXPECT_NE(DecodeFont(AsBytes(hostile), FontFormat::kPng, font)
+                .what.find("\"tEXt\" chunk claims 2147483647 bytes"),
             std::string::npos);
 }
 
@@ -437,7 +441,8 @@ TEST(Bdf, ARefusedFontNamesTheLineAndTheValue) {
       {"STARTFONT 2.1\nFONTBOUNDINGBOX 8 16 0 -4\nCHARS 1\nSTARTCHAR a\nENCODING 65\nBBX 8 2 0 0\n"
        "BITMAP\nFF\nZZ\nENDCHAR\nENDFONT\n",
        "line 9: bitmap row \"ZZ\""},
-      {"STARTFONT 2.1\nFONTBOUNDINGBOX 8 16 0 -4\nSTARTCHAR a\nENCODING x\n", "line 4: ENCODING \"x\""},
+      {"STARTFONT 2.1\nFONTBOUNDINGBOX 8 16 0 -4\nSTARTCHAR a\nENCODING x\n",
+       "line 4: ENCODING \"x\""},
   };
   for (const auto& c : cases) {
     Font font;
