@@ -1,7 +1,9 @@
 // BDF, read here line by line (kept: the header and the character blocks taken) and written
 // either new in kfont's layout or as the text it was read from with only edited glyphs redone.
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -21,41 +23,68 @@ constexpr long kMaxBoxSide = 1024;  // no bitmap font comes near; bounds what a 
 constexpr int kUnencoded = -1;
 constexpr std::size_t kMaxLineBytes = 64 * 1024;
 
-std::string Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r");
-  return std::string(text.substr(first, last - first + 1));
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Plain loops: the standard find_first_not_of looks each character up in its set, which is
+// most of the time a large font takes.
+std::string_view Trimmed(std::string_view text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && IsBlank(text[first])) ++first;
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
 }
 
-// The first word of a line and the rest after it.
+// The first word of a line and the rest after it, both inside the line's own text.
 struct Line {
-  std::string keyword;
-  std::string rest;
+  std::string_view keyword;
+  std::string_view rest;
 };
 
 Line SplitLine(std::string_view text) {
-  const std::string line = Trimmed(text);
-  const auto space = line.find_first_of(" \t");
-  if (space == std::string::npos) return {line, {}};
-  return {line.substr(0, space), Trimmed(std::string_view(line).substr(space))};
+  const std::string_view line = Trimmed(text);
+  std::size_t space = 0;
+  while (space < line.size() && line[space] != ' ' && line[space] != '\t') ++space;
+  if (space == line.size()) return {line, {}};
+  return {line.substr(0, space), Trimmed(line.substr(space))};
 }
 
-// Up to `count` whole numbers; false unless there are exactly `count` (or at least `least`).
-bool Numbers(const std::string& text, std::vector<long>& values, std::size_t least,
-             std::size_t count) {
+// Up to four numbers, as a BDF line has at most, without an allocation each line.
+class NumberList {
+ public:
+  static constexpr std::size_t kMost = 4;
+  void clear() { size_ = 0; }
+  void push_back(long value) { values_[size_++] = value; }
+  std::size_t size() const { return size_; }
+  long operator[](std::size_t i) const { return values_[i]; }
+
+ private:
+  std::array<long, kMost> values_{};
+  std::size_t size_ = 0;
+};
+
+// Whole numbers separated by blanks; false unless there are from `least` to `most` of them.
+bool Numbers(std::string_view text, NumberList& values, std::size_t least, std::size_t most) {
   values.clear();
-  std::istringstream in(text);
-  long value = 0;
-  while (values.size() < count && in >> value) values.push_back(value);
-  std::string extra;
-  return values.size() >= least && !(in >> extra) && (in.eof() || values.size() == count);
+  const char* at = text.data();
+  const char* end = text.data() + text.size();
+  while (at < end) {
+    while (at < end && (*at == ' ' || *at == '\t')) ++at;
+    if (at == end) break;
+    if (values.size() == most) return false;
+    long value = 0;
+    const auto [next, fault] = std::from_chars(at, end, value);
+    if (fault != std::errc() || (next < end && *next != ' ' && *next != '\t')) return false;
+    values.push_back(value);
+    at = next;
+  }
+  return values.size() >= least;
 }
 
-std::string Unquoted(const std::string& value) {
+std::string Unquoted(std::string_view value) {
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-    return value.substr(1, value.size() - 2);
-  return value;
+    return std::string(value.substr(1, value.size() - 2));
+  return std::string(value);
 }
 
 std::string Upper(std::string text) {
@@ -112,6 +141,7 @@ struct BdfReader::State {
 
   // The block being read.
   bool inChar = false;
+  bool inBitmap = false;  // between BITMAP and ENDCHAR of a block with an ENCODING
   std::size_t blockStart = 0;
   long blockLine = 0;
   std::string charName;
@@ -137,6 +167,20 @@ struct BdfReader::State {
   void CloseGroup();
   void ChooseEncodings();
   bool Wanted(const Candidate& candidate) const;
+  // Takes a block's bitmap rows from `at` (a line's start) up to its ENDCHAR line in one step;
+  // returns where that line starts, or where it stopped short of one.
+  const char* SkipRows(const char* at, const char* end) {
+    static constexpr std::string_view kEnd = "\nENDCHAR";
+    if (static_cast<std::size_t>(end - at) >= kEnd.size() - 1 &&
+        std::string_view(at, kEnd.size() - 1) == kEnd.substr(1))
+      return at;
+    const auto* found = static_cast<const char*>(
+        memmem(at, static_cast<std::size_t>(end - at), kEnd.data(), kEnd.size()));
+    if (found == nullptr) return at;  // the rest line by line, as the piece ends
+    body.append(at, found + 1);
+    lineNumber += std::count(at, found + 1, '\n');
+    return found + 1;
+  }
   bool LeftoversAllowed() const {
     return options.codePage == nullptr && encodings != Encodings::kCodes &&
            totalGroups <= static_cast<std::size_t>(kDualGlyphs);
@@ -149,10 +193,10 @@ struct BdfReader::State {
 
 namespace {
 
-FontError ParseBox(const std::string& text, long line, const char* keyword, Box& box) {
-  std::vector<long> v;
+FontError ParseBox(std::string_view text, long line, const char* keyword, Box& box) {
+  NumberList v;
   if (!Numbers(text, v, 4, 4) || v[0] < 0 || v[1] < 0 || v[0] > kMaxBoxSide || v[1] > kMaxBoxSide)
-    return LineFault(line, std::string(keyword) + " \"" + text +
+    return LineFault(line, std::string(keyword) + " \"" + std::string(text) +
                                "\" is not a width, a height (0-1024) and two offsets");
   box = {v[0], v[1], v[2], v[3]};
   return {};
@@ -188,14 +232,15 @@ void BdfReader::State::ChooseEncodings() {
 }
 
 FontError BdfReader::State::HeaderLine(const kf::fonts::Line& line) {
-  const std::string& key = line.keyword;
-  std::vector<long> v;
+  const std::string_view key = line.keyword;
+  const std::string rest(line.rest);
+  NumberList v;
   if (inProperties) {
     if (key == "ENDPROPERTIES") {
       inProperties = false;
     } else if (key == "FONT_ASCENT" || key == "FONT_DESCENT") {
       if (!Numbers(line.rest, v, 1, 1))
-        return LineFault(lineNumber, key + " \"" + line.rest + "\" is not a number");
+        return LineFault(lineNumber, std::string(key) + " \"" + rest + "\" is not a number");
       (key == "FONT_ASCENT" ? fontAscent : fontDescent) = v[0];
     } else if (key == "CHARSET_REGISTRY") {
       registry = Unquoted(line.rest);
@@ -209,12 +254,12 @@ FontError BdfReader::State::HeaderLine(const kf::fonts::Line& line) {
     if (FontError error = ParseBox(line.rest, lineNumber, "FONTBOUNDINGBOX", parsed)) return error;
     fontBox = parsed;
   } else if (key == "FONT") {
-    xlfd = line.rest;
+    xlfd = rest;
   } else if (key == "STARTPROPERTIES") {
     inProperties = true;
   } else if (key == "CHARS") {
     if (!Numbers(line.rest, v, 1, 1) || v[0] < 0)
-      return LineFault(lineNumber, "CHARS \"" + line.rest + "\" is not a count");
+      return LineFault(lineNumber, "CHARS \"" + rest + "\" is not a count");
   }
   return {};
 }
@@ -283,7 +328,7 @@ FontError BdfReader::State::CloseChar(std::size_t end) {
     if (sameGlyph) {
       open->candidate.unicode.points.push_back(candidate.unicode.points[0]);
     } else {
-      open = Group{candidate, body, bodyLine, charName, false};
+      open = Group{std::move(candidate), std::move(body), bodyLine, charName, false};
     }
   }
   if (options.keepSource) {
@@ -295,12 +340,12 @@ FontError BdfReader::State::CloseChar(std::size_t end) {
 }
 
 FontError BdfReader::State::CharLine(const kf::fonts::Line& line, std::string_view raw) {
-  const std::string& key = line.keyword;
-  std::vector<long> v;
+  const std::string_view key = line.keyword;
+  NumberList v;
   if (key == "ENCODING") {
     if (!Numbers(line.rest, v, 1, 2) || v[0] < kUnencoded || v[0] > 0x10FFFF)
-      return LineFault(lineNumber,
-                       "ENCODING \"" + line.rest + "\" is not a code from -1 to 1114111");
+      return LineFault(lineNumber, "ENCODING \"" + std::string(line.rest) +
+                                       "\" is not a code from -1 to 1114111");
     encoding = v[0];
     bodyLine = lineNumber + 1;
     return {};
@@ -310,6 +355,7 @@ FontError BdfReader::State::CharLine(const kf::fonts::Line& line, std::string_vi
     if (FontError error = ParseBox(line.rest, lineNumber, "BBX", parsed)) return error;
     box = parsed;
   }
+  inBitmap = key == "BITMAP" && encoding.has_value();
   if (encoding) {
     body.append(raw);
     body.push_back('\n');
@@ -319,12 +365,21 @@ FontError BdfReader::State::CharLine(const kf::fonts::Line& line, std::string_vi
 
 FontError BdfReader::State::Line(std::string_view raw, std::size_t offset) {
   ++lineNumber;
+  if (inBitmap) {
+    // Bitmap rows, most of a font's lines, are only kept until the block is known.
+    if (raw.compare(0, 7, "ENDCHAR") != 0) {
+      body.append(raw);
+      body.push_back('\n');
+      return {};
+    }
+    inBitmap = false;
+  }
   const kf::fonts::Line line = SplitLine(raw);
   if (line.keyword.empty() || line.keyword == "COMMENT") return {};
   if (!started) {
     if (line.keyword != "STARTFONT")
-      return LineFault(lineNumber,
-                       "a BDF font starts with STARTFONT, not \"" + line.keyword + "\"");
+      return LineFault(lineNumber, "a BDF font starts with STARTFONT, not \"" +
+                                       std::string(line.keyword) + "\"");
     started = true;
     return {};
   }
@@ -358,22 +413,30 @@ BdfReader::~BdfReader() = default;
 FontError BdfReader::Feed(Bytes piece) {
   State& s = *state_;
   if (s.options.keepSource) s.sourceText.append(piece.begin(), piece.end());
-  std::size_t at = 0;
-  while (at < piece.size()) {
-    const auto* begin = piece.data() + at;
+  const char* const start = reinterpret_cast<const char*>(piece.data());
+  const char* const end = start + piece.size();
+  const char* at = start;
+  while (at < end) {
+    if (s.inBitmap && s.partial.empty()) at = s.SkipRows(at, end);
+    if (at == end) break;
     const auto* newline =
-        static_cast<const std::uint8_t*>(std::memchr(begin, '\n', piece.size() - at));
-    const std::size_t length =
-        newline != nullptr ? static_cast<std::size_t>(newline - begin) : piece.size() - at;
-    if (s.partial.empty()) s.partialStart = s.fed + at;
-    s.partial.append(reinterpret_cast<const char*>(begin), length);
-    if (s.partial.size() > kMaxLineBytes)
-      return LineFault(s.lineNumber + 1, "the line is longer than any BDF line (64 KiB)");
-    at += length;
-    if (newline == nullptr) break;
-    ++at;
-    if (FontError error = s.Line(s.partial, s.partialStart)) return error;
-    s.partial.clear();
+        static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+    const std::size_t length = static_cast<std::size_t>((newline != nullptr ? newline : end) - at);
+    const std::size_t offset = s.fed + static_cast<std::size_t>(at - start);
+    if (newline != nullptr && s.partial.empty()) {
+      // The usual case: a whole line inside the piece, read where it lies.
+      if (FontError error = s.Line(std::string_view(at, length), offset)) return error;
+    } else {
+      if (s.partial.empty()) s.partialStart = offset;
+      s.partial.append(at, length);
+      if (s.partial.size() > kMaxLineBytes)
+        return LineFault(s.lineNumber + 1, "the line is longer than any BDF line (64 KiB)");
+      if (newline != nullptr) {
+        if (FontError error = s.Line(s.partial, s.partialStart)) return error;
+        s.partial.clear();
+      }
+    }
+    at += length + (newline != nullptr ? 1 : 0);
   }
   s.fed += piece.size();
   return {};
@@ -396,10 +459,11 @@ FontError DecodeGlyph(const Group& group, int ascent, Font& font, int glyph, lon
     if (parsed.keyword.empty() || parsed.keyword == "COMMENT") continue;
     if (inBitmap) {
       if (parsed.keyword == "ENDCHAR") break;
-      const std::string& hex = parsed.keyword;
-      if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return LineFault(line, "bitmap row \"" + hex + "\" is not hexadecimal");
-      const unsigned long bits = std::strtoul(hex.substr(0, 2).c_str(), nullptr, 16);
+      const std::string_view hex = parsed.keyword;
+      if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+        return LineFault(line, "bitmap row \"" + std::string(hex) + "\" is not hexadecimal");
+      unsigned bits = 0;
+      std::from_chars(hex.data(), hex.data() + std::min<std::size_t>(hex.size(), 2), bits, 16);
       const std::uint8_t byte = static_cast<std::uint8_t>(hex.size() == 1 ? bits << 4 : bits);
       const long at = ascent - (box.bottom + box.height) + row;
       const long shift = std::clamp<long>(box.left, 0, kGlyphWidth - box.width);
@@ -407,12 +471,12 @@ FontError DecodeGlyph(const Group& group, int ascent, Font& font, int glyph, lon
       ++row;
       continue;
     }
-    std::vector<long> v;
+    NumberList v;
     if (parsed.keyword == "BBX") {
       if (FontError error = ParseBox(parsed.rest, line, "BBX", box)) return error;
     } else if (parsed.keyword == "DWIDTH") {
       if (!Numbers(parsed.rest, v, 1, 2))
-        return LineFault(line, "DWIDTH \"" + parsed.rest + "\" is not an advance");
+        return LineFault(line, "DWIDTH \"" + std::string(parsed.rest) + "\" is not an advance");
       advance = std::max(advance, v[0]);
     } else if (parsed.keyword == "BITMAP") {
       inBitmap = true;
@@ -669,7 +733,7 @@ void AppendHeaderAsRead(std::string_view header, long added, std::ostringstream&
     const std::string_view raw = header.substr(at, end - at);
     at = end + 1;
     const Line line = SplitLine(raw);
-    std::vector<long> v;
+    NumberList v;
     if (line.keyword == "CHARS" && Numbers(line.rest, v, 1, 1)) {
       text << "CHARS " << v[0] + added;
     } else {
