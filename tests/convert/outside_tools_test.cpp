@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -253,6 +254,71 @@ TEST(ConsoleFonts, EveryGlyphKeepsTheCharactersOfItsTableThroughBdfAndBack) {
   }
   std::cout << "checked " << checked << " console fonts with Unicode tables\n";
   if (checked == 0) GTEST_SKIP() << "no console fonts with Unicode tables are installed";
+}
+
+TEST(CodePages, Cp850FromTerminusGivesBdf2psfsGlyphsAndItsTable) {
+  for (const char* program : {"pcf2bdf", "bdf2psf", "psfgettable", "iconv"}) REQUIRE_PROGRAM(program);
+  const std::string terminus = std::string(kX11MiscFonts) + "/ter-u16n_unicode.pcf.gz";
+  if (!fs::exists(terminus)) GTEST_SKIP() << "xfonts-terminus is not installed";
+  TempDir dir;
+  ASSERT_EQ(Shell("pcf2bdf -o " + dir.File("ter.bdf") + " " + terminus), 0);
+  // CP850's 256 characters, as iconv gives them, one a line as bdf2psf's set files have them.
+  std::string codes;
+  for (int c = 0; c < 256; ++c) codes += static_cast<char>(c);
+  dir.Write("codes", codes);
+  ASSERT_EQ(Shell("iconv -f CP850 -t UTF-32LE " + dir.File("codes") + " >" + dir.File("utf32")), 0);
+  const std::string utf32 = ReadBytes(dir.File("utf32"));
+  ASSERT_EQ(utf32.size(), 256u * 4);
+  std::vector<char32_t> points;
+  std::string set;
+  for (std::size_t at = 0; at < utf32.size(); at += 4) {
+    char32_t point = 0;
+    for (int b = 3; b >= 0; --b) point = point << 8 | static_cast<unsigned char>(utf32[at + b]);
+    points.push_back(point);
+    char line[16];
+    std::snprintf(line, sizeof line, "U+%04X\n", static_cast<unsigned>(point));
+    set += line;
+  }
+  dir.Write("cp850.set", set);
+  dir.Write("none.equivalents", "");  // each character its own glyph, as ours are
+  ASSERT_EQ(Shell("bdf2psf " + dir.File("ter.bdf") + " " + dir.File("none.equivalents") + " " +
+                  dir.File("cp850.set") + " 256 " +
+                  dir.File("theirs.psf") + " >/dev/null"),
+            0);
+  ASSERT_EQ(RunConvert({"--codepage", "CP850", dir.File("ter.bdf"), dir.File("ours.psf")}).status,
+            0);
+  fonts::FontError error;
+  const Font ours = ReadFont(dir.File("ours.psf"), fonts::FontFormat::kPsf, error);
+  const Font theirs = ReadFont(dir.File("theirs.psf"), fonts::FontFormat::kPsf, error);
+  ASSERT_FALSE(error) << error.what;
+  std::map<char32_t, int> theirGlyph;
+  for (int g = 0; g < theirs.glyphCount; ++g)
+    for (const char32_t point : theirs.unicode[static_cast<std::size_t>(g)].points)
+      theirGlyph.emplace(point, g);
+  // The control codes are left out: iconv names them controls, a console font draws pictures.
+  int compared = 0;
+  for (int c = 0x20; c < 256; ++c) {
+    if (c == 0x7F) continue;
+    const auto found = theirGlyph.find(points[static_cast<std::size_t>(c)]);
+    ASSERT_NE(found, theirGlyph.end()) << "code " << c;
+    EXPECT_EQ(std::memcmp(ours.Glyph(c), theirs.Glyph(found->second), 16), 0) << "code " << c;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 223);
+  // psfgettable prints CP850's mapping: code c with its character alone.
+  ASSERT_EQ(Shell("psfgettable " + dir.File("ours.psf") + " " + dir.File("table") + " >/dev/null"), 0);
+  std::istringstream table(ReadBytes(dir.File("table")));
+  int listed = 0;
+  for (std::string line; std::getline(table, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const int code = std::stoi(line.substr(0, line.find('\t')), nullptr, 16);
+    if (code < 0x20 || code == 0x7F) continue;
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "U+%04x", static_cast<unsigned>(points[static_cast<std::size_t>(code)]));
+    EXPECT_EQ(line.substr(line.find('\t') + 1), expected) << line;
+    ++listed;
+  }
+  EXPECT_EQ(listed, 223);
 }
 
 TEST(Pcf, InstalledX11FontsGiveTheGlyphsOfPcf2bdfsBdf) {
