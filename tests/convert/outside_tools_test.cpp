@@ -257,7 +257,8 @@ TEST(ConsoleFonts, EveryGlyphKeepsTheCharactersOfItsTableThroughBdfAndBack) {
 }
 
 TEST(CodePages, Cp850FromTerminusGivesBdf2psfsGlyphsAndItsTable) {
-  for (const char* program : {"pcf2bdf", "bdf2psf", "psfgettable", "iconv"}) REQUIRE_PROGRAM(program);
+  for (const char* program : {"pcf2bdf", "bdf2psf", "psfgettable", "iconv"})
+    REQUIRE_PROGRAM(program);
   const std::string terminus = std::string(kX11MiscFonts) + "/ter-u16n_unicode.pcf.gz";
   if (!fs::exists(terminus)) GTEST_SKIP() << "xfonts-terminus is not installed";
   TempDir dir;
@@ -282,8 +283,7 @@ TEST(CodePages, Cp850FromTerminusGivesBdf2psfsGlyphsAndItsTable) {
   dir.Write("cp850.set", set);
   dir.Write("none.equivalents", "");  // each character its own glyph, as ours are
   ASSERT_EQ(Shell("bdf2psf " + dir.File("ter.bdf") + " " + dir.File("none.equivalents") + " " +
-                  dir.File("cp850.set") + " 256 " +
-                  dir.File("theirs.psf") + " >/dev/null"),
+                  dir.File("cp850.set") + " 256 " + dir.File("theirs.psf") + " >/dev/null"),
             0);
   ASSERT_EQ(RunConvert({"--codepage", "CP850", dir.File("ter.bdf"), dir.File("ours.psf")}).status,
             0);
@@ -306,7 +306,8 @@ TEST(CodePages, Cp850FromTerminusGivesBdf2psfsGlyphsAndItsTable) {
   }
   EXPECT_EQ(compared, 223);
   // psfgettable prints CP850's mapping: code c with its character alone.
-  ASSERT_EQ(Shell("psfgettable " + dir.File("ours.psf") + " " + dir.File("table") + " >/dev/null"), 0);
+  ASSERT_EQ(Shell("psfgettable " + dir.File("ours.psf") + " " + dir.File("table") + " >/dev/null"),
+            0);
   std::istringstream table(ReadBytes(dir.File("table")));
   int listed = 0;
   for (std::string line; std::getline(table, line);) {
@@ -314,7 +315,8 @@ TEST(CodePages, Cp850FromTerminusGivesBdf2psfsGlyphsAndItsTable) {
     const int code = std::stoi(line.substr(0, line.find('\t')), nullptr, 16);
     if (code < 0x20 || code == 0x7F) continue;
     char expected[16];
-    std::snprintf(expected, sizeof expected, "U+%04x", static_cast<unsigned>(points[static_cast<std::size_t>(code)]));
+    std::snprintf(expected, sizeof expected, "U+%04x",
+                  static_cast<unsigned>(points[static_cast<std::size_t>(code)]));
     EXPECT_EQ(line.substr(line.find('\t') + 1), expected) << line;
     ++listed;
   }
