@@ -136,6 +136,17 @@ Arrangement Arrange(const std::vector<Candidate>& candidates, const CodePage* ch
     result.unicode[static_cast<std::size_t>(g)] =
         candidates[static_cast<std::size_t>(rest[next])].unicode;
   }
+  // Past 512, codes that hold a second copy of a glyph give way before any glyph is lost.
+  for (int c = 0; c < kGlyphCount && next + result.blankCodes.size() < rest.size(); ++c) {
+    const auto at = static_cast<std::size_t>(c);
+    if (result.candidateOf[at] < 0 || !result.unicode[at].points.empty()) continue;
+    if (candidates[static_cast<std::size_t>(result.candidateOf[at])].unicode.points.empty())
+      continue;
+    result.candidateOf[at] = -1;
+    result.foundBy[at] = -1;
+    result.blankCodes.insert(
+        std::upper_bound(result.blankCodes.begin(), result.blankCodes.end(), c), c);
+  }
   for (auto blank = result.blankCodes.begin();
        blank != result.blankCodes.end() && next < rest.size();) {
     result.candidateOf[static_cast<std::size_t>(*blank)] = rest[next];

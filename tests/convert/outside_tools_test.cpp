@@ -245,10 +245,7 @@ TEST(ConsoleFonts, EveryGlyphKeepsTheCharactersOfItsTableThroughBdfAndBack) {
       for (const auto& glyph : original) tablePoints.insert(glyph.begin(), glyph.end());
       EXPECT_EQ(BdfEncodings(ReadBytes(dir.File("font.bdf"))), tablePoints) << path;
       ASSERT_EQ(RunConvert({dir.File("font.bdf"), dir.File("again.psf")}).status, 0) << path;
-      // 512-glyph fonts whose glyphs share characters do not yet come back whole.
       ++checked;
-      fonts::FontError error;
-      if (ReadFont(psf, fonts::FontFormat::kPsf, error).glyphCount > kGlyphCount) continue;
       EXPECT_EQ(GlyphCharacters(dir.File("again.psf"), dir), original) << path;
     }
   }
