@@ -40,6 +40,63 @@ FontError OpenFace(Bytes bytes, FT_Library library, FaceHandle& face) {
   return {};
 }
 
+// The table of contents: "\1fcp", a count, then a type, format, size and offset for each.
+constexpr std::uint8_t kPcfMagic[] = {0x01, 'f', 'c', 'p'};
+constexpr std::size_t kTocEntryBytes = 16;
+constexpr std::uint32_t kMaxTables = 64;  // nine kinds are defined
+
+struct TableKind {
+  std::uint32_t type;
+  const char* name;
+  bool needed;
+};
+constexpr TableKind kTableKinds[] = {
+    {1u << 0, "properties", true},        {1u << 1, "accelerators", false},
+    {1u << 2, "metrics", true},           {1u << 3, "bitmaps", true},
+    {1u << 4, "ink metrics", false},      {1u << 5, "encodings", true},
+    {1u << 6, "scalable widths", false},  {1u << 7, "glyph names", false},
+    {1u << 8, "BDF accelerators", false},
+};
+
+std::uint32_t Le32(Bytes bytes, std::size_t at) {
+  return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+         std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+}
+
+std::string TableName(std::uint32_t type) {
+  for (const TableKind& kind : kTableKinds)
+    if (kind.type == type) return kind.name;
+  return "of type " + std::to_string(type);
+}
+
+// What FreeType would only call unreadable, named by its table: each table must lie inside
+// the file, and the ones a font cannot do without must be there.
+FontError CheckTables(Bytes bytes) {
+  if (bytes.size() < 8 || !std::equal(std::begin(kPcfMagic), std::end(kPcfMagic), bytes.begin()))
+    return Fail("it is not a PCF font (no PCF magic number)");
+  const std::uint32_t count = Le32(bytes, 4);
+  if (count > kMaxTables || 8 + std::size_t{count} * kTocEntryBytes > bytes.size())
+    return Fail("it is not a PCF font: its table of contents claims " + std::to_string(count) +
+                " tables");
+  std::uint32_t present = 0;
+  for (std::uint32_t t = 0; t < count; ++t) {
+    const std::size_t entry = 8 + std::size_t{t} * kTocEntryBytes;
+    const std::uint32_t type = Le32(bytes, entry);
+    const std::uint64_t offset = Le32(bytes, entry + 12);
+    // A size past the end is common (padding) and cut to the file, as FreeType does; a table
+    // that starts past it is not there at all.
+    if (offset >= bytes.size())
+      return Fail("PCF table \"" + TableName(type) + "\" starts at offset " +
+                  std::to_string(offset) + "; the file has " + std::to_string(bytes.size()) +
+                  " bytes");
+    present |= type;
+  }
+  for (const TableKind& kind : kTableKinds)
+    if (kind.needed && (present & kind.type) == 0)
+      return Fail(std::string("it is not a PCF font: it has no \"") + kind.name + "\" table");
+  return {};
+}
+
 enum class Encodings { kUnicode, kThroughCodePage, kCodes };
 
 Encodings ChooseEncodings(FT_Face face, CodePage& registryPage) {
@@ -113,6 +170,7 @@ bool Fits(FT_Face face, FT_UInt index) {
 }  // namespace
 
 FontError DecodePcf(Bytes bytes, const ReadOptions& options, Font& font) {
+  if (FontError error = CheckTables(bytes)) return error;
   FT_Library rawLibrary = nullptr;
   if (FT_Init_FreeType(&rawLibrary) != 0) return Fail("FreeType cannot start");
   LibraryHandle library(rawLibrary);

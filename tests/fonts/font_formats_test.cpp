@@ -451,6 +451,34 @@ TEST(Bdf, ARefusedFontNamesTheLineAndTheValue) {
   }
 }
 
+TEST(Pcf, ARefusedFontNamesTheTableAndTheValue) {
+  auto toc = [](std::uint32_t type, std::uint32_t offset) {
+    std::string bytes = std::string(
+                            "\x01"
+                            "fcp",
+                            4) +
+                        Le32(1) + Le32(type) + Le32(0) + Le32(16) + Le32(offset);
+    return bytes + std::string(100, '\0');
+  };
+  const struct {
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {toc(8, 1000), "table \"bitmaps\" starts at offset 1000; the file has 124 bytes"},
+      {toc(8, 40), "no \"properties\" table"},
+      {std::string("\x01"
+                   "fcp",
+                   4) +
+           Le32(0x7FFFFFFF),
+       "claims 2147483647 tables"},
+  };
+  for (const auto& c : cases) {
+    Font font;
+    const FontError error = DecodeFont(AsBytes(c.bytes), FontFormat::kPcf, font);
+    EXPECT_NE(error.what.find(c.says), std::string::npos) << error.what;
+  }
+}
+
 TEST(Bdf, ADuplicateEncodingIsSavedAsItWasRead) {
   const std::string source = MakeBdf("ISO10646", "1", {{0x41, 8, 0xA1}, {0x41, 8, 0xB2}});
   Font font = Decode(source, FontFormat::kBdf);
