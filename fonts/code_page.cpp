@@ -88,9 +88,19 @@ Arrangement Arrange(const std::vector<Candidate>& candidates, const CodePage* ch
     taken[static_cast<std::size_t>(candidate)] = true;
   };
   // Codes the source gives go where it puts them; a chosen code page only names them.
+  const bool upperCodes = chosen == nullptr && std::any_of(candidates.begin(), candidates.end(),
+                                                           [](const Candidate& c) {
+                                                             return c.code >= kGlyphCount;
+                                                           });
+  const int codes = upperCodes ? kDualGlyphs : kGlyphCount;
+  if (upperCodes) {
+    result.candidateOf.resize(kDualGlyphs, -1);
+    result.unicode.resize(kDualGlyphs);
+    result.foundBy.resize(kDualGlyphs, -1);
+  }
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const int code = candidates[i].code;
-    if (code < 0 || code >= kGlyphCount || result.candidateOf[static_cast<std::size_t>(code)] >= 0)
+    if (code < 0 || code >= codes || result.candidateOf[static_cast<std::size_t>(code)] >= 0)
       continue;
     place(code, static_cast<int>(i));
     auto& label = result.unicode[static_cast<std::size_t>(code)];
@@ -126,7 +136,7 @@ Arrangement Arrange(const std::vector<Candidate>& candidates, const CodePage* ch
   std::vector<int> rest;
   for (std::size_t i = 0; i < candidates.size(); ++i)
     if (!taken[i] && !candidates[i].unicode.points.empty()) rest.push_back(static_cast<int>(i));
-  if (rest.empty()) return result;
+  if (rest.empty() || upperCodes) return result;
   result.candidateOf.resize(kDualGlyphs, -1);
   result.unicode.resize(kDualGlyphs);
   result.foundBy.resize(kDualGlyphs, -1);

@@ -1,12 +1,20 @@
 // Fonts in the formats people already have (raw font files, PSF, BDF, PCF, PNG sheets, yaff),
 // read into one model and written back out.
 //
-// A `Font` holds 256 or 512 glyphs, 8 pixels wide, at the height the source has (1-32 rows
-// are read; kfont's cell is 16, so callers refuse taller ones with `CheckFitsCell`). Rows are
-// one byte each, bit 7 the leftmost pixel. Besides the glyphs it keeps what a save in the
-// source format needs to leave untouched: a PSF's header and Unicode table byte for byte, a
-// BDF's whole text. `EncodeLikeSource` writes a font back that way; `EncodeFont` writes a new
-// file of a format in kfont's own layout.
+// A `Font` holds 256 or 512 glyphs, 1-8 pixels wide (`width`), at the height the source has
+// (1-32 rows are read; kfont's cell is 16, so callers refuse taller ones with `CheckFitsCell`).
+// Rows are one byte each, bit 7 the leftmost pixel. Each glyph carries the Unicode characters
+// its source gives it (`unicode`), which every writer writes again. Besides the glyphs it
+// keeps what a save in the source format needs to leave untouched: a PSF's header and Unicode
+// table byte for byte, a BDF's whole text and where each character block lies in it.
+// `EncodeLikeSource` writes a font back that way; `EncodeFont` writes a new file of a format
+// at the font's own width and height (the raw file is the one exception: callers put it in the
+// 16-row cell with `ToCharSet`).
+//
+// Which 256 characters of a larger font come to codes 0-255 is chosen as the font is read
+// (`ReadOptions::codePage`, code page 437 by default); kfdraw and kfconvert's `--codepage`
+// load the code page with `LoadCodePage` first, so an unknown name is refused before any file
+// is read.
 //
 // Every decoder bounds-checks and allocates no more than the input justifies. Failures come
 // back as a `FontError` whose text says what is wrong (without the file name; callers add it).
@@ -141,8 +149,9 @@ FontError DecodeFont(std::span<const std::uint8_t> bytes, FontFormat format, Fon
 // decodes it; a BDF is read in pieces, never whole.
 FontError ReadFontFile(const std::string& path, FontFormat format, Font& font,
                        const ReadOptions& options = {});
-// Puts the characters of `page` at codes 0-255 of a font already read (as DecodeFont does
-// with ReadOptions::codePage): what kfdraw's and kfconvert's --codepage does.
+// Puts the characters of `page` at codes 0-255 of a PSF, yaff, raw or PNG font already read,
+// as DecodeFont does with ReadOptions::codePage. A BDF or PCF keeps only what its read took:
+// pass the code page in ReadOptions for those.
 void SelectCodePage(Font& font, const CodePage& page);
 
 // The larger files and gzip streams are refused: no font comes near.

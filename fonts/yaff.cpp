@@ -90,7 +90,7 @@ void AddLabel(const std::string& label, PendingGlyph& glyph) {
   } else if (!lower.empty() && std::isdigit(static_cast<unsigned char>(lower[0]))) {
     code = ParseNumber(lower, 10, 0);
   }
-  if (code && *code < kGlyphCount) glyph.codes.push_back(static_cast<int>(*code));
+  if (code && *code < kDualGlyphs) glyph.codes.push_back(static_cast<int>(*code));
   if (!points) return;
   if (points->size() == 1) {
     glyph.unicode.points.push_back(points->front());
