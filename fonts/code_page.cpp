@@ -88,10 +88,9 @@ Arrangement Arrange(const std::vector<Candidate>& candidates, const CodePage* ch
     taken[static_cast<std::size_t>(candidate)] = true;
   };
   // Codes the source gives go where it puts them; a chosen code page only names them.
-  const bool upperCodes = chosen == nullptr && std::any_of(candidates.begin(), candidates.end(),
-                                                           [](const Candidate& c) {
-                                                             return c.code >= kGlyphCount;
-                                                           });
+  const bool upperCodes =
+      chosen == nullptr && std::any_of(candidates.begin(), candidates.end(),
+                                       [](const Candidate& c) { return c.code >= kGlyphCount; });
   const int codes = upperCodes ? kDualGlyphs : kGlyphCount;
   if (upperCodes) {
     result.candidateOf.resize(kDualGlyphs, -1);
