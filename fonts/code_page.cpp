@@ -2,6 +2,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <unordered_map>
 
@@ -53,7 +54,13 @@ const CodePage& Cp437Page() {
 }
 
 FontError LoadCodePage(const std::string& name, CodePage& page) {
-  const iconv_t converter = iconv_open("UTF-32LE", name.c_str());
+  // Names come from users and from fonts' registries: only plain ones reach iconv.
+  const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' ||
+           c == ':';
+  });
+  const iconv_t converter =
+      plain ? iconv_open("UTF-32LE", name.c_str()) : reinterpret_cast<iconv_t>(-1);
   if (converter == reinterpret_cast<iconv_t>(-1))
     return Fail("iconv knows no code page \"" + name + "\" (iconv -l lists those it knows)");
   page = CodePage{};
