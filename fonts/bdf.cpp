@@ -167,19 +167,34 @@ struct BdfReader::State {
   void CloseGroup();
   void ChooseEncodings();
   bool Wanted(const Candidate& candidate) const;
+  bool MaySkip(long code) const;
+  bool skipping = false;  // in a character block that will not be kept
+  // Passes over the rest of a skipped block to its ENDCHAR line in one step.
+  const char* SkipBlock(const char* at, const char* end) {
+    // Its remaining keywords (SWIDTH, DWIDTH, BBX, BITMAP) and hex rows have no N: the first N
+    // is ENDCHAR's, unless something else (a COMMENT) comes first, which goes line by line.
+    const auto* n =
+        static_cast<const char*>(std::memchr(at, 'N', static_cast<std::size_t>(end - at)));
+    if (n == nullptr || n - at < 2 || n[-1] != 'E' || n[-2] != '\n') return at;
+    const char* line = n - 1;
+    lineNumber += std::count(at, line, '\n');
+    return line;
+  }
   // Takes a block's bitmap rows from `at` (a line's start) up to its ENDCHAR line in one step;
   // returns where that line starts, or where it stopped short of one.
   const char* SkipRows(const char* at, const char* end) {
-    static constexpr std::string_view kEnd = "\nENDCHAR";
-    if (static_cast<std::size_t>(end - at) >= kEnd.size() - 1 &&
-        std::string_view(at, kEnd.size() - 1) == kEnd.substr(1))
+    static constexpr std::string_view kEnd = "ENDCHAR";
+    if (static_cast<std::size_t>(end - at) >= kEnd.size() &&
+        std::string_view(at, kEnd.size()) == kEnd)
       return at;
-    const auto* found = static_cast<const char*>(
-        memmem(at, static_cast<std::size_t>(end - at), kEnd.data(), kEnd.size()));
-    if (found == nullptr) return at;  // the rest line by line, as the piece ends
-    body.append(at, found + 1);
-    lineNumber += std::count(at, found + 1, '\n');
-    return found + 1;
+    // No hex digit is an N, so the first N ends the rows: ENDCHAR's, at a line's start.
+    const auto* n =
+        static_cast<const char*>(std::memchr(at, 'N', static_cast<std::size_t>(end - at)));
+    if (n == nullptr || n - at < 2 || n[-1] != 'E' || n[-2] != '\n') return at;  // line by line
+    const char* line = n - 1;
+    body.append(at, line);
+    lineNumber += std::count(at, line, '\n');
+    return line;
   }
   bool LeftoversAllowed() const {
     return options.codePage == nullptr && encodings != Encodings::kCodes &&
@@ -294,6 +309,14 @@ void BdfReader::State::CloseGroup() {
 
 FontError BdfReader::State::CloseChar(std::size_t end) {
   inChar = false;
+  if (skipping) {
+    // A character nobody asked for, in a font too large to keep the rest: counted, not kept.
+    skipping = false;
+    CloseGroup();
+    ++totalGroups;
+    body.clear();
+    return {};
+  }
   if (!encoding) return LineFault(blockLine, "character \"" + charName + "\" has no ENCODING");
   if (!box) return LineFault(blockLine, "character \"" + charName + "\" has no BBX");
   Candidate candidate;
@@ -348,6 +371,7 @@ FontError BdfReader::State::CharLine(const kf::fonts::Line& line, std::string_vi
                                        "\" is not a code from -1 to 1114111");
     encoding = v[0];
     bodyLine = lineNumber + 1;
+    skipping = MaySkip(*encoding);
     return {};
   }
   if (key == "BBX") {
@@ -363,8 +387,27 @@ FontError BdfReader::State::CharLine(const kf::fonts::Line& line, std::string_vi
   return {};
 }
 
+bool BdfReader::State::MaySkip(long code) const {
+  if (options.keepSource || LeftoversAllowed() || code < 0) return false;
+  if (open && IsCopyName(charName, open->name)) return false;  // it may be the open glyph's
+  switch (encodings) {
+    case Encodings::kUnicode:
+      return wantedPoints.count(static_cast<char32_t>(code)) == 0;
+    case Encodings::kThroughCodePage:
+      return code >= kGlyphCount || !registryPage.defined[static_cast<std::size_t>(code)] ||
+             wantedPoints.count(registryPage.points[static_cast<std::size_t>(code)]) == 0;
+    case Encodings::kCodes:
+      return code >= kGlyphCount;
+  }
+  return false;
+}
+
 FontError BdfReader::State::Line(std::string_view raw, std::size_t offset) {
   ++lineNumber;
+  if (skipping) {
+    if (raw.compare(0, 7, "ENDCHAR") == 0) return CloseChar(offset + raw.size() + 1);
+    return {};
+  }
   if (inBitmap) {
     // Bitmap rows, most of a font's lines, are only kept until the block is known.
     if (raw.compare(0, 7, "ENDCHAR") != 0) {
@@ -417,7 +460,10 @@ FontError BdfReader::Feed(Bytes piece) {
   const char* const end = start + piece.size();
   const char* at = start;
   while (at < end) {
-    if (s.inBitmap && s.partial.empty()) at = s.SkipRows(at, end);
+    if (s.partial.empty()) {
+      if (s.skipping) at = s.SkipBlock(at, end);
+      if (s.inBitmap) at = s.SkipRows(at, end);
+    }
     if (at == end) break;
     const auto* newline =
         static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
