@@ -707,6 +707,7 @@ void AppendHeader(std::ostringstream& text, const Font& font) {
       {"DEFAULT_CHAR", "32"},
       {"FONT_TYPE", "\"Bitmap\""},
   };
+  // No COPYRIGHT: we cannot know it, and an empty one crashes fonttosfnt.
   text << "STARTFONT 2.1\n"
        << "FONT -kfont-kfconvert-Medium-R-Normal--" << h << '-' << h * kPixelsPerPoint72 << '-'
        << kResolution << '-' << kResolution << "-C-" << w * 10 << "-ISO10646-1\n"

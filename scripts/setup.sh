@@ -6,7 +6,7 @@ packages=(cmake make g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmo
           xterm xfonts-base xdotool x11-apps netpbm time clang-format git
           scdoc man-db groff-base dpkg-dev file lintian
           libfreetype-dev zlib1g-dev kbd console-setup-linux bdf2psf xfonts-utils pcf2bdf python3
-          strace)
+          strace libfontconfig-dev fontconfig python3-fonttools opentype-sanitizer)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

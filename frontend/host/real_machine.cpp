@@ -96,6 +96,7 @@ int RunFullScreen(Adapter card, int tty, const std::vector<std::string>& args,
   try {
     status = RunBound(machine, main, args, name);
     display.Refresh();
+    keyboard.DropOwedReplies();
   } catch (...) {
     session->Restore();
     host.WriteTo(STDERR_FILENO);

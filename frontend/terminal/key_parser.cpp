@@ -10,10 +10,13 @@
 namespace kf {
 namespace {
 
-constexpr char kEsc = '\x1b';
+constexpr char kEsc = '\x1b', kBell = '\x07';
 constexpr std::uint8_t kCtrlC = 3, kLineFeed = 10, kDelete = 127;
 // A sequence longer than this without its final byte is noise, not a key.
 constexpr std::size_t kMaxSequenceBytes = 64;
+// A control string (the answers of XTVERSION and kitty's graphics) longer than this without its
+// end is noise.
+constexpr std::size_t kMaxStringBytes = 1024;
 constexpr int kMaxMouseSteps = 255;
 constexpr int kSgrMouseMotion = 32, kSgrMouseWheel = 64, kMouseButtonBits = 3;
 constexpr int kButtonLeft = 0, kButtonMiddle = 1, kButtonRight = 2, kButtonNone = 3;
@@ -21,10 +24,43 @@ constexpr int kShiftModifierBit = 1;  // xterm's modifier parameter is 1 + these
 constexpr int kLegacyMouseOffset = 32;
 constexpr int kSixelAttribute = 4;  // in the primary device attributes
 constexpr int kCellSizeReply = 6;   // ESC [ 6 ; height ; width t, the answer to ESC [ 16 t
+constexpr int kMetaSendsEscapeMode = 1036;
+constexpr std::string_view kKittyQueryId = "i=31";  // the id the kitty graphics query names
+constexpr std::string_view kKittyOk = "OK";
+constexpr std::string_view kVersionReplyStart = ">|";  // DCS > | text ST
+constexpr char kStringTerminatorEnd = '\\';            // ST is ESC backslash
 
 bool IsParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
 bool IsIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F; }
 bool IsFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
+bool IsPrintableAscii(char c) { return c >= 0x20 && c <= 0x7E; }
+
+ModeReport ModeReportOf(int value) {
+  switch (value) {
+    case 0:
+      return ModeReport::kNotRecognized;
+    case 1:
+      return ModeReport::kSet;
+    case 2:
+      return ModeReport::kReset;
+    case 3:
+      return ModeReport::kAlwaysSet;
+    case 4:
+      return ModeReport::kAlwaysReset;
+    default:
+      return ModeReport::kNotAnswered;
+  }
+}
+
+// Whether kitty's "key=value,key=value" control data has `item`.
+bool HasControlItem(std::string_view control, std::string_view item) {
+  for (;;) {
+    const std::size_t comma = control.find(',');
+    if (control.substr(0, comma) == item) return true;
+    if (comma == std::string_view::npos) return false;
+    control.remove_prefix(comma + 1);
+  }
+}
 
 // The numbers of "1;5" style parameters; a missing one is `fallback`.
 std::vector<int> Numbers(std::string_view params, int fallback) {
@@ -118,10 +154,19 @@ void KeyParser::Feed(std::string_view bytes, Millis now) {
   if (bytes.empty()) return;
   pending_.append(bytes);
   lastByteAt_ = now;
+  holdingReply_ = false;
 }
 
-bool KeyParser::TimedOut(Millis now) const {
-  return !awaitingReplies_ && now - lastByteAt_ >= escapeWaitMs_;
+void KeyParser::ExpectReplies(Millis sentAt, Millis windowMs) {
+  repliesOwed_ = true;
+  windowEnd_ = sentAt + windowMs;
+  holdingReply_ = false;
+}
+
+// When the bytes held are settled for what they are if nothing more comes.
+Millis KeyParser::SettleAt() const {
+  const Millis afterLastByte = lastByteAt_ + escapeWaitMs_;
+  return repliesOwed_ ? std::max(afterLastByte, windowEnd_) : afterLastByte;
 }
 
 bool KeyParser::TakeSuspendRequest() {
@@ -131,9 +176,13 @@ bool KeyParser::TakeSuspendRequest() {
 }
 
 std::optional<KeyEvent> KeyParser::Next(Millis now) {
-  const bool timedOut = TimedOut(now);
+  const bool timedOut = now >= SettleAt();
+  holdingReply_ = false;
   while (events_.empty() && !pending_.empty())
-    if (DecodeHead(timedOut) == Outcome::kIncomplete) break;
+    if (DecodeHead(timedOut) == Outcome::kIncomplete) {
+      holdingReply_ = timedOut;  // only a reply still owed is held past its time
+      break;
+    }
   if (events_.empty()) return std::nullopt;
   const KeyEvent event = events_.front();
   events_.pop_front();
@@ -141,13 +190,22 @@ std::optional<KeyEvent> KeyParser::Next(Millis now) {
 }
 
 Millis KeyParser::WaitMs(Millis now) const {
-  if (pending_.empty() || awaitingReplies_) return -1;
-  return std::max<Millis>(0, lastByteAt_ + escapeWaitMs_ - now);
+  if (pending_.empty() || holdingReply_) return -1;
+  return std::max<Millis>(0, SettleAt() - now);
 }
 
 void KeyParser::Clear() {
   pending_.clear();
   events_.clear();
+  holdingReply_ = false;
+}
+
+// Bytes that may still grow into a whole sequence: wait for them while their time lasts, and
+// for as long as it takes when they may be a reply still owed; else they are noise.
+KeyParser::Outcome KeyParser::NeedMore(bool timedOut, bool maybeReply) {
+  if (!timedOut || (maybeReply && repliesOwed_)) return Outcome::kIncomplete;
+  Drop(pending_.size());
+  return Outcome::kDone;
 }
 
 void KeyParser::Emit(KeyEvent event, std::size_t consumed) {
@@ -185,6 +243,13 @@ KeyParser::Outcome KeyParser::DecodeEscape(bool timedOut) {
   const char second = pending_[1];
   if (second == '[') return DecodeCsi(timedOut);
   if (second == 'O') return DecodeSs3(timedOut);
+  if (second == '_') return DecodeString(timedOut, 2);  // APC, kitty's answers: never a key
+  // DCS, XTVERSION's answer, while one is owed; else ESC P is Alt-P.
+  if (second == 'P' && repliesOwed_) {
+    if (pending_.size() == 2 && !timedOut) return Outcome::kIncomplete;
+    if (pending_.size() > 2 && pending_[2] == kVersionReplyStart[0])
+      return DecodeString(timedOut, 2);
+  }
   if (auto alt = AltKey(second)) {
     Emit(*alt, 2);
     return Outcome::kDone;
@@ -216,14 +281,9 @@ KeyParser::Outcome KeyParser::DecodeKeyString(bool timedOut, bool& matched) {
 
 KeyParser::Outcome KeyParser::DecodeCsi(bool timedOut) {
   const std::string_view bytes = pending_;
-  auto needMore = [&](std::size_t size) {
-    if (!timedOut) return Outcome::kIncomplete;
-    Drop(size);  // a sequence cut off: noise, not keys
-    return Outcome::kDone;
-  };
-  if (bytes.size() < 3) return needMore(bytes.size());
+  if (bytes.size() < 3) return NeedMore(timedOut, true);
   if (bytes[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A..E
-    if (bytes.size() < 4) return needMore(bytes.size());
+    if (bytes.size() < 4) return NeedMore(timedOut, false);
     if (bytes[3] >= 'A' && bytes[3] <= 'E')
       Emit(FunctionKey(bytes[3] - 'A' + 1), 4);
     else
@@ -235,7 +295,7 @@ KeyParser::Outcome KeyParser::DecodeCsi(bool timedOut) {
   while (at < bytes.size() && IsParameterByte(bytes[at])) ++at;
   while (at < bytes.size() && IsIntermediateByte(bytes[at])) ++at;
   if (at >= bytes.size()) {
-    if (bytes.size() <= kMaxSequenceBytes) return needMore(bytes.size());
+    if (bytes.size() <= kMaxSequenceBytes) return NeedMore(timedOut, true);
     Drop(bytes.size());
     return Outcome::kDone;
   }
@@ -250,12 +310,13 @@ KeyParser::Outcome KeyParser::DecodeCsi(bool timedOut) {
   return Outcome::kDone;
 }
 
-// The replies to the front end's queries: primary device attributes and the cell size.
-// Anything else that is no key is dropped by the caller.
+// The replies to the front end's queries in CSI form: primary device attributes, the cell
+// size and the mode report. Anything else that is no key is dropped by the caller.
 bool KeyParser::MapReply(std::string_view params, char final) {
   if (final == 'c' && params.starts_with('?')) {
     const std::vector<int> numbers = Numbers(params.substr(1), -1);
     answers_.deviceAttributes = true;
+    repliesOwed_ = false;  // the last answer: every other one has come or is not coming
     // The first number is the terminal's class; the features follow it.
     answers_.sixel =
         std::find(numbers.begin() + 1, numbers.end(), kSixelAttribute) != numbers.end();
@@ -270,7 +331,52 @@ bool KeyParser::MapReply(std::string_view params, char final) {
     }
     return true;
   }
+  // ESC [ ? mode ; state $ y
+  if (final == 'y' && params.starts_with('?') && params.ends_with('$')) {
+    const std::vector<int> numbers = Numbers(params.substr(1, params.size() - 2), -1);
+    if (numbers.size() == 2 && numbers[0] == kMetaSendsEscapeMode)
+      answers_.metaSendsEscape = ModeReportOf(numbers[1]);
+    return true;
+  }
   return false;
+}
+
+// A control string from its introducer (ESC and one byte) to ST (ESC \\) or BEL; an Escape
+// of anything else cuts it off, and what follows it is decoded afresh.
+KeyParser::Outcome KeyParser::DecodeString(bool timedOut, std::size_t bodyStart) {
+  for (std::size_t at = bodyStart; at < pending_.size(); ++at) {
+    const char c = pending_[at];
+    if (c == kBell || (c == kEsc && at + 1 < pending_.size())) {
+      const bool terminated = c == kBell || pending_[at + 1] == kStringTerminatorEnd;
+      if (terminated)
+        MapString(pending_[1], std::string_view(pending_).substr(bodyStart, at - bodyStart));
+      Drop(terminated ? at + (c == kBell ? 1 : 2) : at);
+      return Outcome::kDone;
+    }
+  }
+  if (pending_.size() > kMaxStringBytes) {
+    Drop(pending_.size());
+    return Outcome::kDone;
+  }
+  return NeedMore(timedOut, true);
+}
+
+// kitty's answer to its graphics query: G, the control data, ';', the message. XTVERSION's:
+// > | the terminal's name and version.
+void KeyParser::MapString(char introducer, std::string_view body) {
+  if (introducer == '_' && body.starts_with('G')) {
+    const std::size_t semi = body.find(';');
+    if (semi == std::string_view::npos) return;
+    if (HasControlItem(body.substr(1, semi - 1), kKittyQueryId))
+      answers_.kittyGraphics = body.substr(semi + 1) == kKittyOk;
+    return;
+  }
+  if (introducer == 'P' && body.starts_with(kVersionReplyStart)) {
+    body.remove_prefix(kVersionReplyStart.size());
+    answers_.version.clear();
+    for (char c : body.substr(0, kMaxVersionText))
+      if (IsPrintableAscii(c)) answers_.version += c;
+  }
 }
 
 void KeyParser::MapCsi(std::string_view params, char final) {
@@ -311,11 +417,7 @@ KeyParser::Outcome KeyParser::DecodeSs3(bool timedOut) {
 // ESC [ M b x y with each value + 32, for terminals without the SGR form.
 KeyParser::Outcome KeyParser::DecodeLegacyMouse(bool timedOut) {
   constexpr std::size_t kLength = 6;
-  if (pending_.size() < kLength) {
-    if (!timedOut) return Outcome::kIncomplete;
-    Drop(pending_.size());
-    return Outcome::kDone;
-  }
+  if (pending_.size() < kLength) return NeedMore(timedOut, false);
   const int code = static_cast<std::uint8_t>(pending_[3]) - kLegacyMouseOffset;
   const int col = static_cast<std::uint8_t>(pending_[4]) - kLegacyMouseOffset;
   const int row = static_cast<std::uint8_t>(pending_[5]) - kLegacyMouseOffset;

@@ -1,7 +1,7 @@
 // Decodes the bytes a terminal sends for keys and for the mouse into BIOS key events: the
 // sequences of xterm and its followers, the Linux console, rxvt, tmux and screen, plus any key
 // strings the terminal's own description adds. The terminal's answers to the front end's
-// queries (device attributes, cell size) are noted, never taken for keys. Time is passed in,
+// queries (see terminal_keyboard.h) are noted, never taken for keys. Time is passed in,
 // so a lone Escape is told from the start of a sequence without sleeping, and the class does
 // no input or output.
 #pragma once
@@ -28,12 +28,28 @@ inline constexpr Millis kEscapeWaitMs = 40;
 // A text cell of this many pixels is taken for a reply that went wrong.
 inline constexpr int kMaxCellWidth = 64, kMaxCellHeight = 128;
 
+// A terminal's report on one of its modes (DECRQM's answer).
+enum class ModeReport {
+  kNotAnswered,
+  kNotRecognized,  // 0
+  kSet,            // 1
+  kReset,          // 2
+  kAlwaysSet,      // 3: set, and cannot be changed
+  kAlwaysReset,    // 4
+};
+
+// The longest terminal name and version kept from an XTVERSION answer.
+inline constexpr std::size_t kMaxVersionText = 80;
+
 // What the terminal has answered so far.
 struct TerminalAnswers {
   bool deviceAttributes = false;  // the primary device attributes (ESC [ ? ... c) came
   bool sixel = false;             // and listed 4: the terminal draws sixel graphics
   int cellWidth = 0;              // pixels of a text cell (ESC [ 6 ; height ; width t),
   int cellHeight = 0;             // 0 while not answered
+  bool kittyGraphics = false;     // the kitty graphics query came back OK
+  ModeReport metaSendsEscape = ModeReport::kNotAnswered;  // mode 1036
+  std::string version{};  // the terminal's name and version (XTVERSION), printable ASCII only
   bool operator==(const TerminalAnswers&) const = default;
 };
 
@@ -49,9 +65,14 @@ class KeyParser {
   void SetSuspendByte(std::optional<std::uint8_t> byte) { suspendByte_ = byte; }
   bool TakeSuspendRequest();
 
-  // While replies to queries are awaited, bytes from an Escape on wait for the rest however
-  // long it takes, so a reply that comes in pieces is never taken for keys.
-  void AwaitReplies(bool awaiting) { awaitingReplies_ = awaiting; }
+  // Replies are owed to queries sent at `sentAt`, until the device attributes come (they are
+  // asked last, and terminals answer in order). Until `windowMs` after `sentAt`, bytes from an
+  // Escape on wait for the rest however long it takes (a lone Escape is settled when that time
+  // is over). After it, while replies are still owed, a lone Escape waits as usual, but what
+  // follows ESC [ (and an XTVERSION or kitty answer) is held as a reply for as long as it
+  // takes to be whole, so a late reply in pieces never becomes keys.
+  void ExpectReplies(Millis sentAt, Millis windowMs);
+  bool RepliesOwed() const { return repliesOwed_; }
   const TerminalAnswers& Answers() const { return answers_; }
 
   // Bytes that arrived at `now`.
@@ -77,7 +98,10 @@ class KeyParser {
   Outcome DecodeSs3(bool timedOut);
   Outcome DecodeLegacyMouse(bool timedOut);
   Outcome DecodeUtf8Char(bool timedOut);
-  bool TimedOut(Millis now) const;
+  Outcome DecodeString(bool timedOut, std::size_t bodyStart);
+  Outcome NeedMore(bool timedOut, bool maybeReply);
+  Millis SettleAt() const;
+  void MapString(char introducer, std::string_view body);
   void MapCsi(std::string_view params, char final);
   bool MapReply(std::string_view params, char final);
   void MapSgrMouse(std::string_view params, char final);
@@ -95,7 +119,9 @@ class KeyParser {
   bool pointerReports_ = false;
   std::optional<std::uint8_t> suspendByte_;
   bool suspendRequested_ = false;
-  bool awaitingReplies_ = false;
+  bool repliesOwed_ = false;
+  Millis windowEnd_ = 0;
+  bool holdingReply_ = false;  // what is held can only be settled by more bytes
   TerminalAnswers answers_;
 };
 

@@ -1,7 +1,6 @@
 #include "frontend/terminal/nearest_glyphs.h"
 
 #include <bit>
-#include <climits>
 
 #include "platform/adapter/rom_fonts.h"
 
@@ -82,34 +81,44 @@ std::uint8_t NearestGlyphs::ShownCode(const Adapter& adapter, int block, std::ui
   return static_cast<std::uint8_t>(shown);
 }
 
+int NearestGlyphs::Distance(const std::array<std::uint8_t, kGlyphSlotBytes>& glyph,
+                            int candidate) const {
+  const std::uint8_t* rows = &standard_[static_cast<std::size_t>(candidate) * kGlyphSlotBytes];
+  int distance = 0;
+  for (int line = 0; line < height_; ++line)
+    distance +=
+        std::popcount(static_cast<unsigned>(glyph[static_cast<std::size_t>(line)] ^ rows[line]));
+  return distance;
+}
+
+bool NearestGlyphs::IsBlankStandard(int code) const {
+  for (int line = 0; line < height_; ++line)
+    if (standard_[static_cast<std::size_t>(code) * kGlyphSlotBytes +
+                  static_cast<std::size_t>(line)] != 0)
+      return false;
+  return true;
+}
+
+// The glyph's own code wins every tie: a shape as near its own standard letter as another
+// (half-way between ; and :) is still read as what it is.
 std::uint8_t NearestGlyphs::Match(const Adapter& adapter, int block, std::uint8_t code) const {
   std::array<std::uint8_t, kGlyphSlotBytes> glyph{};
-  bool blank = true, standard = true;
-  const std::uint8_t* own = &standard_[code * kGlyphSlotBytes];
+  bool blank = true;
   for (int line = 0; line < height_; ++line) {
     glyph[static_cast<std::size_t>(line)] = adapter.Plane2(GlyphOffset(adapter, block, code, line));
     blank = blank && glyph[static_cast<std::size_t>(line)] == 0;
-    standard = standard && glyph[static_cast<std::size_t>(line)] == own[line];
   }
-  if (standard) return code;
+  int best = code, bestDistance = Distance(glyph, code);
+  if (bestDistance == 0) return code;
   if (blank) return kBlank;
-  int best = 0, bestDistance = INT_MAX;
   for (int candidate = 0; candidate < kGlyphCount && bestDistance > 0; ++candidate) {
-    const std::uint8_t* rows = &standard_[static_cast<std::size_t>(candidate) * kGlyphSlotBytes];
-    int distance = 0;
-    for (int line = 0; line < height_; ++line)
-      distance +=
-          std::popcount(static_cast<unsigned>(glyph[static_cast<std::size_t>(line)] ^ rows[line]));
+    const int distance = Distance(glyph, candidate);
     if (distance < bestDistance) {
       bestDistance = distance;
       best = candidate;
     }
   }
-  bool bestIsBlank = true;
-  for (int line = 0; line < height_; ++line)
-    bestIsBlank = bestIsBlank && standard_[static_cast<std::size_t>(best) * kGlyphSlotBytes +
-                                           static_cast<std::size_t>(line)] == 0;
-  return bestIsBlank ? kBlank : static_cast<std::uint8_t>(best);
+  return IsBlankStandard(best) ? kBlank : static_cast<std::uint8_t>(best);
 }
 
 }  // namespace kf

@@ -1,7 +1,7 @@
 // A terminal has only its own font, close to the card's standard one. A cell that the card
 // draws from a font block whose glyph differs from the standard glyph shows instead the
 // standard character whose glyph is nearest to it (fewest differing pixels), so loaded glyphs
-// still show their shape; blank glyphs show as blanks.
+// still show their shape; of equally near ones its own code; blank glyphs show as blanks.
 #pragma once
 
 #include <array>
@@ -35,6 +35,8 @@ class NearestGlyphs {
   void LoadStandard(const Adapter& adapter);
   BlockCache& CheckedBlock(const Adapter& adapter, int block);
   std::uint8_t Match(const Adapter& adapter, int block, std::uint8_t code) const;
+  int Distance(const std::array<std::uint8_t, kGlyphSlotBytes>& glyph, int candidate) const;
+  bool IsBlankStandard(int code) const;
 
   std::uint32_t generation_ = 0;
   bool synced_ = false;

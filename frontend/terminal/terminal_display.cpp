@@ -96,10 +96,10 @@ bool TerminalDisplay::SendPicture(TerminalSize size) {
   if (!pictureShown_ || !(size == drawnSize_)) out_ += kResetAndClear;
   out_ += profile_.hideCursor;
   out_ += kCursorHome;
-  out_ += kSixelDisplayModeOn;
+  out_ += displayModeOn_;
   std::string error;
   if (!AppendSixel(picture, out_, error)) return false;
-  out_ += kSixelDisplayModeOff;
+  out_ += displayModeOff_;
   session_.WriteWhole(out_);
   pictureShown_ = true;
   mirror_.Invalidate();  // what the terminal shows is no longer the mirror's

@@ -33,6 +33,11 @@ class TerminalDisplay {
   // it was chosen), with text cells of that many pixels as for UseSixel.
   void UseKitty(int cellWidth, int cellHeight);
   bool UsesKitty() const { return kitty_; }
+  // What sets and resets sixel display mode on this terminal, where it reads it otherwise.
+  void SetSixelDisplayMode(std::string_view on, std::string_view off) {
+    displayModeOn_ = on;
+    displayModeOff_ = off;
+  }
 
   // Sends what changed on the card since the last time.
   void Refresh();
@@ -54,6 +59,7 @@ class TerminalDisplay {
   bool sixel_ = false;
   bool kitty_ = false;
   int cellWidth_ = 0, cellHeight_ = 0;
+  std::string_view displayModeOn_ = kSixelDisplayModeOn, displayModeOff_ = kSixelDisplayModeOff;
   bool pictureShown_ = false;  // the terminal shows a picture, not the mirror's text
   Frame frame_;
   std::unique_ptr<AdapterState> snapshot_;  // the card as the picture is drawn from it

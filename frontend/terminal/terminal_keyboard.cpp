@@ -4,22 +4,48 @@
 #include <chrono>
 #include <cstring>
 
+#include "frontend/terminal/terminal_quirks.h"
 #include "platform/dos/dos.h"
 
 namespace kf {
+namespace {
+
+// Terminals that take kitty's query string for something else (screen and tmux set a window
+// title from it) and never speak the protocol.
+bool KittyQueryUnwelcome(const TerminalProfile& profile) {
+  const std::string& name = profile.name;
+  return name.starts_with("screen") || name.starts_with("tmux") || name.starts_with("linux");
+}
+
+}  // namespace
 
 bool ParseGraphicsChoice(const char* value, GraphicsChoice& choice, std::string& error) {
   if (value == nullptr || *value == '\0' || std::strcmp(value, "auto") == 0) {
     choice = GraphicsChoice::kAuto;
   } else if (std::strcmp(value, "sixel") == 0) {
     choice = GraphicsChoice::kSixel;
+  } else if (std::strcmp(value, "kitty") == 0) {
+    choice = GraphicsChoice::kKitty;
   } else if (std::strcmp(value, "text") == 0) {
     choice = GraphicsChoice::kText;
   } else {
-    error = std::string("KF_GRAPHICS=") + value + " is not one of auto, sixel and text";
+    error = std::string("KF_GRAPHICS=") + value + " is not one of auto, sixel, kitty and text";
     return false;
   }
   return true;
+}
+
+std::string TerminalQueries(const TerminalProfile& profile, GraphicsChoice graphics) {
+  std::string queries(kMetaSendsEscapeQuery);
+  if (graphics != GraphicsChoice::kText) {
+    queries += kVersionQuery;
+    queries += kCellSizeQuery;
+    const bool askKitty = graphics == GraphicsChoice::kKitty ||
+                          (graphics == GraphicsChoice::kAuto && !KittyQueryUnwelcome(profile));
+    if (askKitty) queries += kKittyGraphicsQuery;
+  }
+  queries += kDeviceAttributesQuery;
+  return queries;
 }
 
 TerminalKeyboard::TerminalKeyboard(TerminalSession& session, const TerminalProfile& profile,
@@ -28,6 +54,7 @@ TerminalKeyboard::TerminalKeyboard(TerminalSession& session, const TerminalProfi
     : session_(session),
       display_(display),
       graphics_(graphics),
+      queries_(TerminalQueries(profile, graphics)),
       programName_(std::move(programName)),
       host_(host) {
   for (const auto& [bytes, event] : profile.keyStrings) parser_.AddKeyString(bytes, event);
@@ -42,37 +69,48 @@ Millis TerminalKeyboard::Now() {
 // The answers come while the program runs: the first screen is not held up for them.
 void TerminalKeyboard::AskTheTerminal() {
   asked_ = true;
-  if (graphics_ == GraphicsChoice::kText) return;
-  session_.Write(kGraphicsQueries);
-  parser_.AwaitReplies(true);
-  awaitingUntil_ = Now() + kGraphicsQueryWaitMs;
-  ApplyAnswers();  // sixel from the start when it is chosen
+  session_.Write(queries_);
+  askedAt_ = Now();
+  parser_.ExpectReplies(askedAt_, kGraphicsQueryWaitMs);
+  ApplyAnswers();  // pictures from the start when they are chosen
 }
 
-// Once the device attributes are in, or the time for them is over, bytes from an Escape on
-// are keys again.
-void TerminalKeyboard::StopAwaitingWhenDone() {
-  if (!awaitingUntil_) return;
-  if (!parser_.Answers().deviceAttributes && Now() < *awaitingUntil_) return;
-  awaitingUntil_.reset();
-  parser_.AwaitReplies(false);
+// Where the terminal speaks both, kitty's protocol: its pictures are placed, replaced and
+// deleted by their id, and no display mode is read two ways. A protocol once chosen stays.
+TerminalKeyboard::Pictures TerminalKeyboard::ChosenPictures(const TerminalAnswers& answers) const {
+  if (pictures_ != Pictures::kNone) return pictures_;
+  switch (graphics_) {
+    case GraphicsChoice::kSixel:
+      return Pictures::kSixel;
+    case GraphicsChoice::kKitty:
+      return Pictures::kKitty;
+    case GraphicsChoice::kText:
+      return Pictures::kNone;
+    case GraphicsChoice::kAuto:
+      break;
+  }
+  if (answers.kittyGraphics) return Pictures::kKitty;
+  return answers.sixel ? Pictures::kSixel : Pictures::kNone;
 }
 
 void TerminalKeyboard::ApplyAnswers() {
   const TerminalAnswers& answers = parser_.Answers();
-  const bool sixel =
-      graphics_ == GraphicsChoice::kSixel || (graphics_ == GraphicsChoice::kAuto && answers.sixel);
-  if (sixel) display_.UseSixel(answers.cellWidth, answers.cellHeight);
+  if (answers.metaSendsEscape == ModeReport::kReset && !metaSendsEscapeDone_) {
+    metaSendsEscapeDone_ = true;
+    session_.KeepModeOn(kMetaSendsEscapeOn, kMetaSendsEscapeOff);
+  }
+  if (!answers.version.empty()) {
+    const TerminalQuirks quirks = QuirksOf(IdentityFromVersion(answers.version));
+    display_.SetSixelDisplayMode(SixelDisplayModeOn(quirks), SixelDisplayModeOff(quirks));
+  }
+  pictures_ = ChosenPictures(answers);
+  if (pictures_ == Pictures::kKitty) display_.UseKitty(answers.cellWidth, answers.cellHeight);
+  if (pictures_ == Pictures::kSixel) display_.UseSixel(answers.cellWidth, answers.cellHeight);
 }
 
-// How long a wait for input may last: as the parser needs, and no longer than answers are
-// awaited.
+// How long a wait for input may last: as the parser needs to settle what it holds.
 int TerminalKeyboard::WaitMs() {
-  Millis wait = parser_.WaitMs(Now());
-  if (awaitingUntil_) {
-    const Millis left = std::max<Millis>(0, *awaitingUntil_ - Now());
-    wait = wait < 0 ? left : std::min(wait, left);
-  }
+  const Millis wait = parser_.WaitMs(Now());
   return wait < 0 ? -1 : static_cast<int>(wait) + 1;
 }
 
@@ -95,10 +133,8 @@ void TerminalKeyboard::Pump(int timeoutMs) {
 // queries reach the display.
 std::optional<KeyEvent> TerminalKeyboard::NextEvent() {
   const TerminalAnswers before = parser_.Answers();
-  StopAwaitingWhenDone();
   std::optional<KeyEvent> event = parser_.Next(Now());
   if (!(parser_.Answers() == before)) ApplyAnswers();
-  StopAwaitingWhenDone();
   if (parser_.TakeSuspendRequest()) session_.Suspend();
   return event;
 }
@@ -137,6 +173,25 @@ bool TerminalKeyboard::KeyPressed() {
 }
 
 void TerminalKeyboard::Flush() {
+  peeked_.reset();
+  parser_.Clear();
+  session_.DiscardInput();
+}
+
+// Keys typed ahead go too: giving the terminal back throws away input not read anyway.
+void TerminalKeyboard::DropOwedReplies() {
+  const Millis start = Now();
+  const bool worthWaiting = asked_ && start - askedAt_ < kRepliesGiveUpMs;
+  for (const Millis until = start + kGraphicsQueryWaitMs; worthWaiting && parser_.RepliesOwed();) {
+    const Millis left = until - Now();
+    if (left <= 0) break;
+    std::string bytes;
+    const TerminalSession::ReadResult result = session_.Read(bytes, static_cast<int>(left));
+    if (result == TerminalSession::ReadResult::kClosed) break;
+    parser_.Feed(bytes, Now());
+    while (parser_.Next(Now())) {
+    }
+  }
   peeked_.reset();
   parser_.Clear();
   session_.DiscardInput();

@@ -249,6 +249,8 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(int ttyFd, const Terminal
   TakeOver();
   auto session = std::unique_ptr<TerminalSession>(new TerminalSession(ttyFd));
   session->suspendByte_ = SuspendByteOf(saved, gSignal.oldStop);
+  session->enter_ = EnterSequence(profile);
+  session->leave_ = LeaveSequence(profile);
   return session;
 }
 
@@ -319,5 +321,22 @@ bool TerminalSession::TakeRedrawRequest() {
 }
 
 void TerminalSession::DiscardInput() { tcflush(fd_, TCIFLUSH); }
+
+// The mode is put back before the rest of the giving back, in the reverse order of taking.
+bool TerminalSession::KeepModeOn(std::string_view on, std::string_view off) {
+  if (!active_) return false;
+  const std::string enter = enter_ + std::string(on), leave = std::string(off) + leave_;
+  if (enter.size() > kSequenceBufferSize || leave.size() > kSequenceBufferSize) return false;
+  const sigset_t handled = HandledSignals();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &handled, &previous);
+  CopySequence(enter, gSignal.enter, gSignal.enterLength);
+  CopySequence(leave, gSignal.leave, gSignal.leaveLength);
+  enter_ = enter;
+  leave_ = leave;
+  WriteToTerminal(fd_, on);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return true;
+}
 
 }  // namespace kf

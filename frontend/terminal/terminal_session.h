@@ -60,6 +60,12 @@ class TerminalSession {
   // Throws away input not yet read.
   void DiscardInput();
 
+  // A mode of the terminal's own that the program turns on after taking it over: `on` goes
+  // out now and again after each return from a stop, `off` with every giving back (the signal
+  // handlers' too, whose strings are prepared here). False, with nothing sent, when the
+  // prepared strings have no room for it.
+  bool KeepModeOn(std::string_view on, std::string_view off);
+
   // The byte that suspends the program in the terminal's own modes (Ctrl-Z), which raw mode
   // delivers as input; none where the terminal or the program's start disabled suspending.
   std::optional<std::uint8_t> SuspendByte() const { return suspendByte_; }
@@ -70,6 +76,7 @@ class TerminalSession {
  private:
   explicit TerminalSession(int fd) : fd_(fd) {}
   int fd_;
+  std::string enter_, leave_;  // what takes the terminal over and gives it back
   bool active_ = true;
   std::optional<std::uint8_t> suspendByte_;
 };

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to one font reader (chosen when built: KF_FUZZ_READER_psf, _bitmap,
-// _png, _yaff or _gzip), then writes whatever it read in every format, and like its source.
+// _png, _yaff or _gzip), then writes whatever it read in every format (OTB and TrueType too),
+// and like its source.
 // Besides the sanitizers' checks, a font read must have as many rows as it claims.
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "fonts/font_codecs.h"
 #include "fonts/font_formats.h"
+#include "fonts/sfnt_writer.h"
 
 namespace {
 
@@ -47,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const FontFormat format : {FontFormat::kRaw, FontFormat::kPsf, FontFormat::kPsf2,
                                   FontFormat::kBdf, FontFormat::kPng, FontFormat::kYaff})
     (void)kf::fonts::EncodeFont(font, format, out);
+  for (const bool nineDots : {false, true})
+    for (const auto kind : {kf::fonts::SfntKind::kBitmapOnly, kf::fonts::SfntKind::kOutlines})
+      (void)kf::fonts::EncodeSfnt(font, {kind, nineDots, false, "Fuzz", "1.0", 0}, out);
   font.rows[0] ^= 1;  // one edited glyph for the like-source save
   (void)kf::fonts::EncodeLikeSource(font, out);
   (void)kf::fonts::ToCharSet(font, font.glyphCount > kf::kGlyphCount ? 1 : 0);

@@ -1,6 +1,6 @@
 // Fuzzes the terminal key decoder: any bytes, in any pieces, at any times, give only whole
 // events and answers within their bounds, and nothing is held once the escape wait is over
-// and no answers are awaited.
+// and no answers are owed.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -24,7 +24,8 @@ void CheckEvent(const kf::KeyEvent& event) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kf::KeyParser parser;
   parser.SetSuspendByte(0x1a);
-  parser.AwaitReplies(size > 0 && (data[0] & 1) != 0);  // the first pieces are answers
+  // The first pieces are answers, owed from time 0 with a window the first byte gives.
+  if (size > 0 && (data[0] & 1) != 0) parser.ExpectReplies(0, data[0] >> 1);
   kf::Millis now = 0;
   std::size_t at = 0;
   // Each piece: a control byte (its low bits the piece's length, its high bits the time that
@@ -36,16 +37,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parser.Feed(std::string_view(reinterpret_cast<const char*>(data + at), length), now);
     at += length;
     while (auto event = parser.Next(now)) CheckEvent(*event);
-    if (at > size / 2) parser.AwaitReplies(false);
+    Check(parser.WaitMs(now) >= -1);
     (void)parser.TakeSuspendRequest();
   }
   const kf::TerminalAnswers& answers = parser.Answers();
   Check(answers.cellWidth >= 0 && answers.cellWidth <= kf::kMaxCellWidth);
   Check(answers.cellHeight >= 0 && answers.cellHeight <= kf::kMaxCellHeight);
   Check(!answers.sixel || answers.deviceAttributes);
-  parser.AwaitReplies(false);
-  now += 2 * kf::kEscapeWaitMs;
+  Check(!answers.deviceAttributes || !parser.RepliesOwed());
+  Check(answers.version.size() <= kf::kMaxVersionText);
+  for (char c : answers.version) Check(c >= 0x20 && c <= 0x7E);
+  // Whatever is held settles: at once, or, for a reply still owed, once the fence comes.
+  now += 1000;
   while (auto event = parser.Next(now)) CheckEvent(*event);
+  if (parser.RepliesOwed()) {
+    parser.Feed("\x1b\\\x1b[?1c", now);
+    while (auto event = parser.Next(now)) CheckEvent(*event);
+    now += 2 * kf::kEscapeWaitMs;
+    while (auto event = parser.Next(now)) CheckEvent(*event);
+  }
   Check(parser.WaitMs(now) == -1);
   return 0;
 }

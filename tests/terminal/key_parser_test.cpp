@@ -74,6 +74,9 @@ TEST(KeyParser, DecodesTheKeysOfTheCommonTerminals) {
       {"UTF-8 as its code page 437 code",
        "\xc3\xa9\xe2\x96\x91",
        {KeyEvent::Char(130, 0), KeyEvent::Char(176, 0)}},
+      {"xterm's 8-bit Alt-D is the typed character it cannot be told from",
+       "\xc3\xa4",
+       {KeyEvent::Char(0x84, 0)}},
       {"a character code page 437 lacks is dropped",
        "\xe2\x82\xac"
        "a",
@@ -194,37 +197,99 @@ TEST(KeyParser, NotesTheTerminalsAnswersAndTakesNoneForKeys) {
     std::string bytes;
     TerminalAnswers answers;
   } cases[] = {
-      {"xterm -ti vt340", "a\x1b[?63;1;2;4;6;9;15;16;22;28cb", {true, true, 0, 0}},
-      {"no sixel", "a\x1b[?62;1;2;6;22cb", {true, false, 0, 0}},
-      {"4 as the class is no sixel", "a\x1b[?4;6cb", {true, false, 0, 0}},
-      {"the Linux console", "a\x1b[?6cb", {true, false, 0, 0}},
-      {"cell size, then attributes", "a\x1b[6;20;10t\x1b[?64;4cb", {true, true, 10, 20}},
-      {"a cell beyond reason", "a\x1b[6;2000;10tb", {false, false, 0, 0}},
-      {"a cell of nothing", "a\x1b[6;0;0tb", {false, false, 0, 0}},
-      {"another window report", "a\x1b[4;400;720tb", {false, false, 0, 0}},
+      {"xterm -ti vt340",
+       "a\x1b[?63;1;2;4;6;9;15;16;22;28cb",
+       {.deviceAttributes = true, .sixel = true}},
+      {"no sixel", "a\x1b[?62;1;2;6;22cb", {.deviceAttributes = true}},
+      {"4 as the class is no sixel", "a\x1b[?4;6cb", {.deviceAttributes = true}},
+      {"the Linux console", "a\x1b[?6cb", {.deviceAttributes = true}},
+      {"cell size, then attributes",
+       "a\x1b[6;20;10t\x1b[?64;4cb",
+       {.deviceAttributes = true, .sixel = true, .cellWidth = 10, .cellHeight = 20}},
+      {"a cell beyond reason", "a\x1b[6;2000;10tb", {}},
+      {"a cell of nothing", "a\x1b[6;0;0tb", {}},
+      {"another window report", "a\x1b[4;400;720tb", {}},
+      {"meta sends Escape reset", "a\x1b[?1036;2$yb", {.metaSendsEscape = ModeReport::kReset}},
+      {"meta sends Escape set", "a\x1b[?1036;1$yb", {.metaSendsEscape = ModeReport::kSet}},
+      {"meta sends Escape unknown",
+       "a\x1b[?1036;0$yb",
+       {.metaSendsEscape = ModeReport::kNotRecognized}},
+      {"another mode's report", "a\x1b[?1039;2$yb", {}},
+      {"kitty's graphics", "a\x1b_Gi=31;OK\x1b\\b", {.kittyGraphics = true}},
+      {"kitty's graphics, the id later", "a\x1b_Gs=1,i=31;OK\x1b\\b", {.kittyGraphics = true}},
+      {"kitty's graphics refused", "a\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\b", {}},
+      {"another picture's answer", "a\x1b_Gi=7;OK\x1b\\b", {}},
+      {"an answer without a message", "a\x1b_Gi=31\x1b\\b", {}},
+      {"an APC ended by BEL", "a\x1b_Gi=31;OK\ab", {.kittyGraphics = true}},
+      {"the version", "a\x1bP>|XTerm(379)\x1b\\b", {.version = "XTerm(379)"}},
+      {"the version, control bytes left out", "a\x1bP>|ev\x01il\x7f\x1b\\b", {.version = "evil"}},
   };
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.name);
     KeyParser parser;
+    parser.ExpectReplies(0, 0);  // ESC P is the version's answer, not Alt-P
     EXPECT_EQ(Decode(parser, c.bytes), (std::vector<KeyEvent>{kA, kB}));
     EXPECT_EQ(parser.Answers(), c.answers);
   }
 }
 
-TEST(KeyParser, AnAnswerInPiecesWaitsWhileAnswersAreAwaited) {
+// Control strings are never keys; one cut off by an Escape gives way to what follows.
+TEST(KeyParser, ControlStringsAreSwallowedWhole) {
+  EXPECT_EQ(Decode("\x1b_Gi=1;EBADF\x1b\\x"), (std::vector<KeyEvent>{CharKey('x')}))
+      << "a picture's answer, long after the queries";
+  EXPECT_EQ(Decode("\x1b_Gi=1;O\x1b[A"), (std::vector<KeyEvent>{kUp}));
+  EXPECT_EQ(Decode("\x1b_" + std::string(2000, 'x') + "y"), (std::vector<KeyEvent>{}))
+      << "a string without end is noise";
+  EXPECT_EQ(Decode("\x1bP>|x\x1b\\"),
+            (std::vector<KeyEvent>{AltKey('p').value(), CharKey('>'), CharKey('|'), CharKey('x'),
+                                   kEscape, CharKey('\\')}))
+      << "with no answer owed, ESC P is Alt-P";
+}
+
+// The replies owed are held, however late and in whatever pieces, until the device attributes
+// come; a lone Escape waits for the first answers' time, then no longer than usual.
+TEST(KeyParser, RepliesStillOwedAreHeldHoweverLate) {
+  constexpr Millis kWindow = 300;
   KeyParser parser;
-  parser.AwaitReplies(true);
-  parser.Feed("\x1b[?63;", 0);
-  EXPECT_EQ(parser.Next(kLater), std::nullopt);
-  EXPECT_EQ(parser.WaitMs(kLater), -1) << "no wake-up to settle what cannot settle";
-  parser.Feed("4cx", 2 * kLater);
-  EXPECT_EQ(parser.Next(3 * kLater), CharKey('x'));
+  parser.ExpectReplies(0, kWindow);
+  EXPECT_TRUE(parser.RepliesOwed());
+  parser.Feed("\x1b", 10);
+  EXPECT_FALSE(parser.Next(100)) << "could be the start of an answer";
+  EXPECT_EQ(parser.WaitMs(100), kWindow - 100);
+  EXPECT_EQ(parser.Next(kWindow), kEscape) << "a key once the answers' time is over";
+
+  parser.Feed("\x1b[6;16", 400);
+  EXPECT_FALSE(parser.Next(5000));
+  EXPECT_EQ(parser.WaitMs(5000), -1) << "no wake-up to settle what only bytes can settle";
+  parser.Feed(";8t", 6000);
+  EXPECT_FALSE(parser.Next(6000)) << "the rest of the reply is no key";
+  EXPECT_EQ(parser.Answers().cellHeight, 16);
+  EXPECT_EQ(parser.Answers().cellWidth, 8);
+
+  parser.Feed("\x1b", 7000);
+  EXPECT_FALSE(parser.Next(7000 + kEscapeWaitMs - 1));
+  EXPECT_EQ(parser.Next(7000 + kEscapeWaitMs), kEscape) << "a lone Escape as usual";
+  parser.Feed("\x1bP", 8000);
+  EXPECT_FALSE(parser.Next(8000 + kEscapeWaitMs - 1));
+  EXPECT_EQ(parser.Next(8000 + kEscapeWaitMs), AltKey('p')) << "Alt-P as usual";
+  parser.Feed("\x1bP>|XTe", 9000);
+  parser.Feed("rm(379)\x1b", 9500);
+  EXPECT_FALSE(parser.Next(9900));
+  parser.Feed("\\\x1b_Gi=31;O", 10000);
+  parser.Feed("K\x1b\\\x1b[?6", 11000);
+  EXPECT_FALSE(parser.Next(12000));
+  EXPECT_EQ(parser.Answers().version, "XTerm(379)");
+  EXPECT_TRUE(parser.Answers().kittyGraphics);
+  parser.Feed("2;4cx", 13000);
+  EXPECT_EQ(parser.Next(13000), CharKey('x'));
   EXPECT_TRUE(parser.Answers().sixel);
-  EXPECT_EQ(parser.Next(3 * kLater), std::nullopt);
-  parser.Feed("\x1b", 4 * kLater);
-  EXPECT_EQ(parser.Next(5 * kLater), std::nullopt) << "could be the start of an answer";
-  parser.AwaitReplies(false);
-  EXPECT_EQ(parser.Next(5 * kLater), kEscape) << "a key once no answers are awaited";
+  EXPECT_FALSE(parser.RepliesOwed()) << "the device attributes close the answers";
+
+  parser.Feed("\x1b[6;1", 14000);
+  EXPECT_FALSE(parser.Next(14000 + kEscapeWaitMs)) << "cut off, and no answer owed: dropped";
+  parser.Feed("6;8t", 15000);
+  EXPECT_EQ(Decode(parser, ""),
+            (std::vector<KeyEvent>{CharKey('6'), CharKey(';'), CharKey('8'), CharKey('t')}));
 }
 
 TEST(KeyParser, TheSuspendByteIsARequestNotAKey) {

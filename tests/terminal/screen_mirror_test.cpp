@@ -295,6 +295,35 @@ TEST(NearestGlyphs, ComparesWithTheRomFontOfTheCharacterHeight) {
   EXPECT_EQ(glyphs.ShownCode(adapter, 1, 'x'), 'k');
 }
 
+// A shape half-way between two standard glyphs (half of the pixels where they differ taken
+// from each) stands for whichever of the two codes it is loaded at.
+TEST(NearestGlyphs, AGlyphAsNearItsOwnCodeAsAnotherKeepsItsOwn) {
+  const std::pair<std::uint8_t, std::uint8_t> pairs[] = {{';', ':'}, {'F', 'E'}, {'O', 'Q'}};
+  const std::uint8_t* rom = RomFontFor(16);
+  for (const auto& [first, second] : pairs) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(first)) + static_cast<char>(second));
+    std::uint8_t halfway[16];
+    int differing = 0;
+    for (int line = 0; line < 16; ++line) {
+      std::uint8_t row = rom[first * 16 + line];
+      for (int bit = 0; bit < 8; ++bit) {
+        const std::uint8_t mask = static_cast<std::uint8_t>(1u << bit);
+        if (((rom[first * 16 + line] ^ rom[second * 16 + line]) & mask) && differing++ % 2 == 0)
+          row ^= mask;
+      }
+      halfway[line] = row;
+    }
+    ASSERT_EQ(differing % 2, 0) << "no shape lies exactly half-way";
+    for (const std::uint8_t code : {first, second}) {
+      ScriptedMachine sm;
+      LoadUserFont(sm.adapter(), 1, 16, 256, 0, rom, 256 * 16);
+      LoadUserFont(sm.adapter(), 1, 16, 1, code, halfway, 16);
+      NearestGlyphs glyphs;
+      EXPECT_EQ(glyphs.ShownCode(sm.adapter(), 1, code), code);
+    }
+  }
+}
+
 TEST(ScreenMirror, CellsFromAnotherFontBlockShowTheNearestStandardCharacter) {
   Mirrored m;
   LoadEditedBlock1(m.sm.adapter());

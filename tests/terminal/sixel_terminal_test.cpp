@@ -211,20 +211,21 @@ TEST(SixelTerminal, PreviewIsOneSixelImageOfTheCardWhereTheTerminalSpeaksSixel) 
     run.Type("y");
     EXPECT_EQ(run.WaitForExit(), 0);
     EXPECT_EQ(Count(run.Output(), kSixelStart), terminal.expectSixel ? 1u : 0u);
-    const bool asked = run.Output().find(kAttributesQuery) != std::string::npos;
+    const bool asked = run.Output().find(kCellSizeQuery) != std::string::npos;
     EXPECT_EQ(asked, terminal.graphics == nullptr || std::string(terminal.graphics) != "text")
-        << "the terminal is asked unless KF_GRAPHICS=text";
+        << "the terminal is asked about pictures unless KF_GRAPHICS=text";
   }
 }
 
 TEST(SixelTerminal, AnUnknownGraphicsChoiceIsRefusedBeforeTheScreenIsTaken) {
   test::TempDir dir("kf-sixel-terminal");
-  const Terminal terminal{"KF_GRAPHICS=kitty", "kitty", "\x1b[?63;4c", true, false};
+  const Terminal terminal{"KF_GRAPHICS=iterm", "iterm", "\x1b[?63;4c", true, false};
   PtyRun run(terminal, {KF_KFEDIT_EXE}, dir.String() + "/adapter");
   ASSERT_TRUE(run.Started());
   EXPECT_EQ(run.WaitForExit(), 1);
-  EXPECT_NE(run.Output().find("kfedit: KF_GRAPHICS=kitty is not one of auto, sixel and text"),
-            std::string::npos)
+  EXPECT_NE(
+      run.Output().find("kfedit: KF_GRAPHICS=iterm is not one of auto, sixel, kitty and text"),
+      std::string::npos)
       << run.Output();
   EXPECT_EQ(run.Output().find("\x1b[?1049h"), std::string::npos) << "the screen was taken";
 }

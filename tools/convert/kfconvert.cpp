@@ -7,6 +7,7 @@
 #include "platform/common/kfont_version.h"
 #include "platform/dos/dos_file.h"
 #include "platform/files/safe_save.h"
+#include "tools/convert/kfconvert_sfnt.h"
 
 namespace kf {
 namespace {
@@ -24,6 +25,8 @@ constexpr const char* kUsage =
     "       kfconvert [--from FORMAT] [--to psf|psf2] --dual LOWER UPPER OUTPUT\n"
     "formats: raw psf psf2 bdf pcf (read only) png yaff; by default from the name's ending\n"
     "(.psf .psfu .bdf .pcf .png .yaff, anything else raw; .gz adds gzip)\n"
+    "       kfconvert [--dots 9] [--aspect 4:3] [--family NAME] INPUT OUTPUT.otb|.ttf\n"
+    "       kfconvert --install [--otb] [--family NAME] FONT;  kfconvert --uninstall FAMILY\n"
     "--codepage: the code page (as iconv names it) whose characters go to codes 0-255\n";
 
 struct Options {
@@ -224,6 +227,7 @@ int RunKfconvert(const std::vector<std::string>& args, std::ostream& out, std::o
     out << kUsage;
     return 0;
   }
+  if (WantsSfnt(args)) return RunSfnt(args, out, err);
   const std::optional<Options> options = ParseOptions(args, err);
   if (!options) return kUsageStatus;
   return options->dual ? MakeDual(*options, err) : Convert(*options, err);
