@@ -1,9 +1,13 @@
 // kfdraw's screen, all by direct writes: the status line, the pixel grid in its frame, the
 // table of the 256 glyphs and the sample line in the font itself, the help and command rows.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "draw/draw_names.h"
+#include "draw/glyph_labels.h"
 #include "draw/kfdraw.h"
+#include "platform/common/font_labels.h"
 #include "platform/common/text_screen.h"
 #include "video/video_services.h"
 
@@ -31,6 +35,13 @@ std::string Printed(const char* format, int a, int b = 0) {
   char text[64];
   std::snprintf(text, sizeof text, format, a, b);
   return text;
+}
+
+// What the glyph stands for, cut short to `room` where the list is long.
+std::string StatusLabel(const fonts::GlyphUnicode& label, std::size_t room) {
+  const std::string text = LabelText(label);
+  if (text.empty()) return "no Unicode";
+  return text.size() <= room ? text : text.substr(0, room - 2) + "..";
 }
 
 // Pairs of key and meaning, the key in the key-name colours.
@@ -106,12 +117,23 @@ std::optional<std::uint8_t> TableCodeAt(int screenRow, int screenCol) {
 
 void DrawStatusLine(DrawKits& kits, const DrawState& state) {
   Put(kits, " kfdraw ", kDrawStatusRow, 1, kDrawTitle);
-  std::string text = Printed("Glyph %3d 0x%02X", state.currentChar, state.currentChar) +
-                     Printed("   %dx%d", state.font.shape.width, state.font.shape.height) +
+  const std::string glyph = Printed("Glyph %3d 0x%02X ", state.currentChar, state.currentChar);
+  std::string rest = Printed("   %dx%d", state.font.shape.width, state.font.shape.height) +
                      Printed("   Pixel %d,%-2d   ", state.cursorCol, state.cursorRow);
-  const std::string name = state.fileName.empty() ? "(no name)" : state.fileName;
+  const std::string name = state.fileName.empty() ? "(no name)" : ShownName(state.fileName);
+  // With two fonts open, which of them this is.
+  if (state.otherFont) rest += "Font " + std::to_string(state.shownFont) + ": ";
   const bool modified = state.history.Modified();
   const std::size_t width = static_cast<std::size_t>(kits.columns - kStatusTextCol + 1);
+  // A long list of code points gives way to the file's own name (its folders may still be
+  // cut), down to a few of its characters.
+  constexpr std::size_t kMostLabel = 20, kLeastLabel = 8;
+  const std::size_t slash = name.rfind('/');
+  const std::size_t ownName = slash == std::string::npos ? name.size() : name.size() - slash - 1;
+  const std::size_t used = glyph.size() + rest.size() + ownName + (modified ? 2 : 0);
+  const std::size_t labelRoom =
+      std::clamp(width > used ? width - used : 0, kLeastLabel, kMostLabel);
+  std::string text = glyph + StatusLabel(state.font.labels[state.currentChar], labelRoom) + rest;
   const std::size_t room = width - text.size() - (modified ? 2 : 0);
   // A long name shows its end, where the file's own name is.
   text += name.size() <= room ? name : name.substr(name.size() - room);
@@ -125,7 +147,9 @@ void DrawPixel(DrawKits& kits, const DrawState& state, int row, int col) {
   const bool set = (state.font.glyphs[state.currentChar][row - 1] & PixelBit(col)) != 0;
   const std::string cell = set ? std::string(2, static_cast<char>(kDrawPixelSet))
                                : std::string{static_cast<char>(kDrawPixelClear), ' '};
-  Put(kits, cell, PixelScreenRow(row), PixelScreenCol(col), kDrawText);
+  const bool cursor = row == state.cursorRow && col == state.cursorCol;
+  const std::uint8_t attr = !cursor ? kDrawText : set ? kDrawCursorSet : kDrawCursorClear;
+  Put(kits, cell, PixelScreenRow(row), PixelScreenCol(col), attr);
 }
 
 void DrawPixelGrid(DrawKits& kits, const DrawState& state) {
@@ -134,7 +158,9 @@ void DrawPixelGrid(DrawKits& kits, const DrawState& state) {
 }
 
 void DrawTableCell(DrawKits& kits, const DrawState& state, int code) {
-  const std::uint8_t attr = code == state.currentChar ? kDrawGlyphMark : kDrawGlyph;
+  const std::uint8_t attr = code == state.currentChar ? kDrawGlyphMark
+                            : InRange(state, code)    ? kDrawGlyphRange
+                                                      : kDrawGlyph;
   Put(kits, static_cast<std::uint8_t>(code), kDrawTableTop + code / kTableColumns,
       kDrawTableLeft + 2 * (code % kTableColumns), attr);
 }
@@ -190,7 +216,25 @@ void LoadGlyphIntoCard(DrawKits& kits, const DrawState& state, std::uint8_t code
                glyph.size());
 }
 
+void LabelFontInCard(const DrawState& state) {
+  FontBlockLabels labels{};
+  for (int code = 0; code < kGlyphCount; ++code) {
+    const std::vector<char32_t>& points = state.font.labels[code].points;
+    labels[code] = points.empty() ? 0 : points.front();
+  }
+  LabelFontBlock(kFontBlock1, labels);
+}
+
+void ShowLabelsChanged(DrawKits& kits, const DrawState& state,
+                       const std::vector<std::uint8_t>& codes) {
+  LabelFontInCard(state);
+  for (const std::uint8_t code : codes) DrawTableCell(kits, state, code);
+  DrawSampleLine(kits, state);
+  DrawStatusLine(kits, state);
+}
+
 void LoadFontIntoCard(DrawKits& kits, const DrawState& state) {
+  LabelFontInCard(state);
   std::vector<std::uint8_t> table;
   table.reserve(kGlyphCount * kBytesPerGlyph);
   for (const Glyph& glyph : state.font.glyphs)

@@ -1,7 +1,8 @@
-// kfdraw's command line: [--height N] [--half 0|1] [FILE], and the font it names, opened
-// before the screen is taken so that a file that cannot be edited ends the program at once.
+// kfdraw's command line: [--height N] [--half 0|1] [--codepage NAME] [FILE], and the font it names,
+// opened before the screen is taken so that a file that cannot be edited ends the program at once.
 #include <charconv>
 
+#include "draw/glyph_labels.h"
 #include "draw/kfdraw.h"
 
 namespace kf {
@@ -12,14 +13,33 @@ bool SmallNumber(const std::string& text, int low, int high, int& value) {
   return error == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
 }
 
-constexpr const char* kUsage = "usage: kfdraw [--height N] [--half 0|1] [FILE]";
+constexpr const char* kUsage =
+    "usage: kfdraw [--height N] [--half 0|1] [--codepage NAME] [FILE [FILE2]]";
 
-bool ParseArgs(const std::vector<std::string>& args, DrawStart& start, std::string& error) {
-  bool haveFile = false;
+// The code page is known before the font is read, so a name iconv does not know costs nothing.
+bool TakeCodePage(const std::string& name, DrawStart& start, std::string& error) {
+  DrawCodePage page;
+  if (const fonts::FontError failure = LoadDrawCodePage(name, page)) {
+    error = "--codepage: " + failure.what;
+    return false;
+  }
+  start.codePage = std::move(page);
+  return true;
+}
+
+bool ParseArgs(const std::vector<std::string>& args, DrawStart& start, std::string& secondName,
+               std::string& error) {
+  int files = 0;
   for (std::size_t at = 0; at < args.size(); ++at) {
     const std::string& arg = args[at];
     const bool isHeight = arg == "--height", isHalf = arg == "--half";
-    if (isHeight || isHalf) {
+    if (arg == "--codepage") {
+      if (at + 1 >= args.size()) {
+        error = arg + " needs a value; " + kUsage;
+        return false;
+      }
+      if (!TakeCodePage(args[++at], start, error)) return false;
+    } else if (isHeight || isHalf) {
       if (at + 1 >= args.size()) {
         error = arg + " needs a value; " + kUsage;
         return false;
@@ -35,15 +55,50 @@ bool ParseArgs(const std::vector<std::string>& args, DrawStart& start, std::stri
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
       error = "unknown option " + arg + "; " + kUsage;
       return false;
-    } else if (haveFile) {
-      error = std::string("one file at a time; ") + kUsage;
+    } else if (files == 2) {
+      error = std::string("two files at most; ") + kUsage;
       return false;
     } else {
-      start.fileName = arg;
-      haveFile = true;
+      (files++ == 0 ? start.fileName : secondName) = arg;
     }
   }
   return true;
+}
+
+// A new font's glyphs stand for the characters of the code page chosen, or of code page 437.
+GlyphLabels NewFontLabels(const std::optional<DrawCodePage>& page) {
+  GlyphLabels labels = LabelsOf(fonts::Font{}, 0);
+  if (!page) return labels;
+  for (int code = 0; code < kGlyphCount; ++code)
+    labels[code] =
+        page->defined[code] ? fonts::GlyphUnicode{{page->points[code]}, {}} : fonts::GlyphUnicode{};
+  return labels;
+}
+
+// The font `name` names, or a blank one of the start's height for a file not there yet.
+bool OpenStartFont(const std::string& name, const DrawStart& start, GlyphFont& font,
+                   FontOrigin& origin, std::string& error) {
+  font = GlyphFont{};
+  font.shape = {start.height, kGlyphWidth};
+  font.labels = NewFontLabels(start.codePage);
+  if (name.empty()) return true;
+  std::string reason;
+  const DrawCodePage* page = start.codePage ? &*start.codePage : nullptr;
+  switch (OpenDrawFont(name, start.half, font, origin, reason, page)) {
+    case OpenResult::kOpened:
+      return true;
+    case OpenResult::kMissing:
+      if (start.half != 0) {
+        error = name + ": no such file, and a new font has no second half";
+        return false;
+      }
+      origin = OriginForName(name, font.shape);
+      return true;
+    case OpenResult::kRefused:
+      break;
+  }
+  error = name + ": " + reason;
+  return false;
 }
 
 }  // namespace
@@ -51,29 +106,19 @@ bool ParseArgs(const std::vector<std::string>& args, DrawStart& start, std::stri
 bool PrepareDrawStart(const std::vector<std::string>& args, DrawStart& start, std::string& error,
                       bool& usage) {
   usage = false;
-  if (!ParseArgs(args, start, error)) {
+  std::string secondName;
+  if (!ParseArgs(args, start, secondName, error)) {
     usage = true;
     return false;
   }
-  start.font = GlyphFont{};
-  start.font.shape = {start.height, kGlyphWidth};
-  if (start.fileName.empty()) return true;
-  std::string reason;
-  switch (OpenDrawFont(start.fileName, start.half, start.font, start.origin, reason)) {
-    case OpenResult::kOpened:
-      return true;
-    case OpenResult::kMissing:
-      if (start.half != 0) {
-        error = start.fileName + ": no such file, and a new font has no second half";
-        return false;
-      }
-      start.origin = OriginForName(start.fileName, start.font.shape);
-      return true;
-    case OpenResult::kRefused:
-      break;
-  }
-  error = start.fileName + ": " + reason;
-  return false;
+  if (!OpenStartFont(start.fileName, start, start.font, start.origin, error)) return false;
+  start.second.reset();
+  if (secondName.empty()) return true;
+  OpenDrawnFont second;
+  second.fileName = secondName;
+  if (!OpenStartFont(secondName, start, second.font, second.origin, error)) return false;
+  start.second = std::move(second);
+  return true;
 }
 
 }  // namespace kf

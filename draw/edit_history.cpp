@@ -3,6 +3,14 @@
 #include <algorithm>
 
 namespace kf {
+namespace {
+
+void AllCodes(std::vector<std::uint8_t>& codes) {
+  codes.clear();
+  for (int code = 0; code < kGlyphCount; ++code) codes.push_back(static_cast<std::uint8_t>(code));
+}
+
+}  // namespace
 
 void EditStep::Add(std::uint8_t code, const Glyph& before, const Glyph& after) {
   for (GlyphChange& change : changes)
@@ -14,8 +22,11 @@ void EditStep::Add(std::uint8_t code, const Glyph& before, const Glyph& after) {
 }
 
 bool EditStep::ChangesNothing() const {
+  if (reshape && !(reshape->before == reshape->after)) return false;
   return std::all_of(changes.begin(), changes.end(),
-                     [](const GlyphChange& change) { return change.before == change.after; });
+                     [](const GlyphChange& change) { return change.before == change.after; }) &&
+         std::all_of(labelChanges.begin(), labelChanges.end(),
+                     [](const LabelChange& change) { return change.before == change.after; });
 }
 
 void EditHistory::Record(EditStep step) {
@@ -37,6 +48,14 @@ bool EditHistory::Undo(GlyphFont& font, std::vector<std::uint8_t>& changed) {
     font.glyphs[change->code] = change->before;
     changed.push_back(change->code);
   }
+  if (entry.step.reshape) {
+    font = entry.step.reshape->before;
+    AllCodes(changed);
+  }
+  for (const LabelChange& change : entry.step.labelChanges) {
+    font.labels[change.code] = change.before;
+    changed.push_back(change.code);
+  }
   undone_.push_back(std::move(entry));
   return true;
 }
@@ -48,6 +67,14 @@ bool EditHistory::Redo(GlyphFont& font, std::vector<std::uint8_t>& changed) {
   undone_.pop_back();
   for (const GlyphChange& change : entry.step.changes) {
     font.glyphs[change.code] = change.after;
+    changed.push_back(change.code);
+  }
+  if (entry.step.reshape) {
+    font = entry.step.reshape->after;
+    AllCodes(changed);
+  }
+  for (const LabelChange& change : entry.step.labelChanges) {
+    font.labels[change.code] = change.after;
     changed.push_back(change.code);
   }
   done_.push_back(std::move(entry));

@@ -1,10 +1,11 @@
 // Undo and redo: every change to the font is one step of glyph changes (one glyph for a key,
-// all the glyphs a mouse drag touched for the drag). The history outlives saves, and knows
-// whether the font now differs from what was last read or saved.
+// all the glyphs a mouse drag touched for the drag) or of what a glyph stands for. The history
+// outlives saves, and knows whether the font now differs from what was last read or saved.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "draw/glyph_font.h"
@@ -18,8 +19,19 @@ struct GlyphChange {
   Glyph before{}, after{};
 };
 
+struct LabelChange {
+  std::uint8_t code = 0;
+  fonts::GlyphUnicode before, after;
+};
+
 struct EditStep {
   std::vector<GlyphChange> changes;
+  // A change of the whole font (its height, its rows), kept whole, glyph changes aside.
+  struct Reshape {
+    GlyphFont before, after;
+  };
+  std::optional<Reshape> reshape;
+  std::vector<LabelChange> labelChanges;
   // Adds a change of `code`; a glyph changed again keeps its first `before`.
   void Add(std::uint8_t code, const Glyph& before, const Glyph& after);
   bool ChangesNothing() const;
@@ -33,7 +45,8 @@ class EditHistory {
   // A step already applied to the font; the steps that could be redone are gone.
   void Record(EditStep step);
   // Puts the font back as before the last step, or again after the last undone one; false
-  // when there is none. `changed` takes the codes of the glyphs that changed.
+  // when there is none. `changed` takes the codes of the glyphs that changed (all of them when
+  // the font's height or rows changed).
   bool Undo(GlyphFont& font, std::vector<std::uint8_t>& changed);
   bool Redo(GlyphFont& font, std::vector<std::uint8_t>& changed);
 

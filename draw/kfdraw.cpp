@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "draw/emergency_save.h"
 #include "draw/transforms.h"
 #include "kits/fields/fields.h"
+#include "platform/common/font_labels.h"
 #include "platform/dos/dos.h"
 #include "platform/files/exit_cleanup.h"
+#include "video/video_services.h"
 
 namespace kf {
 
@@ -62,16 +65,6 @@ void RedrawGlyph(DrawKits& kits, const DrawState& state, std::uint8_t code) {
   if (code == state.currentChar) DrawPixelGrid(kits, state);
 }
 
-// Applies a step that is not yet in the font, and records it.
-void ApplyStep(DrawKits& kits, DrawState& state, EditStep step) {
-  for (const GlyphChange& change : step.changes) {
-    state.font.glyphs[change.code] = change.after;
-    RedrawGlyph(kits, state, change.code);
-  }
-  state.history.Record(std::move(step));
-  DrawStatusLine(kits, state);
-}
-
 void ReplaceCurrentGlyph(DrawKits& kits, DrawState& state, const Glyph& after) {
   EditStep step;
   step.Add(state.currentChar, state.font.glyphs[state.currentChar], after);
@@ -80,9 +73,19 @@ void ReplaceCurrentGlyph(DrawKits& kits, DrawState& state, const Glyph& after) {
 
 int Wrapped(int value, int step, int count) { return (value - 1 + step + count) % count + 1; }
 
+// The cursor's pixel is drawn apart, so the pixel it leaves is drawn again.
+void PlaceCursor(DrawKits& kits, DrawState& state, int row, int col) {
+  const int oldRow = state.cursorRow, oldCol = state.cursorCol;
+  state.cursorRow = row;
+  state.cursorCol = col;
+  if (oldRow <= state.font.shape.height && oldCol <= state.font.shape.width)
+    DrawPixel(kits, state, oldRow, oldCol);
+  DrawPixel(kits, state, row, col);
+}
+
 void MoveCursor(DrawKits& kits, DrawState& state, int rowStep, int colStep) {
-  state.cursorRow = Wrapped(state.cursorRow, rowStep, state.font.shape.height);
-  state.cursorCol = Wrapped(state.cursorCol, colStep, state.font.shape.width);
+  PlaceCursor(kits, state, Wrapped(state.cursorRow, rowStep, state.font.shape.height),
+              Wrapped(state.cursorCol, colStep, state.font.shape.width));
   DrawStatusLine(kits, state);
 }
 
@@ -100,34 +103,42 @@ void TogglePixel(DrawKits& kits, DrawState& state) {
 
 void ShowChangedGlyphs(DrawKits& kits, DrawState& state, const std::vector<std::uint8_t>& codes) {
   for (const std::uint8_t code : codes) RedrawGlyph(kits, state, code);
-  DrawStatusLine(kits, state);
+  ShowLabelsChanged(kits, state, codes);  // an undone edit may be of what glyphs stand for
 }
 
+// The labels of font block 1 go with the program: the card is given back without them.
+struct BlockLabelsKeeper {
+  BlockLabelsKeeper() = default;
+  BlockLabelsKeeper(const BlockLabelsKeeper&) = delete;
+  BlockLabelsKeeper& operator=(const BlockLabelsKeeper&) = delete;
+  ~BlockLabelsKeeper() { UnlabelFontBlock(kFontBlock1); }
+};
+
 void UndoOrRedo(DrawKits& kits, DrawState& state, bool redo) {
+  const GlyphShape shapeBefore = state.font.shape;
   std::vector<std::uint8_t> changed;
   const bool done =
       redo ? state.history.Redo(state.font, changed) : state.history.Undo(state.font, changed);
   if (!done) return RefusalBeep(kits);
+  if (state.font.shape != shapeBefore || changed.size() == kGlyphCount)
+    return ShowWholeFontAgain(kits, state);
   ShowChangedGlyphs(kits, state, changed);
 }
 
 void Transform(DrawKits& kits, DrawState& state, Glyph (*transform)(const Glyph&, GlyphShape)) {
-  ReplaceCurrentGlyph(kits, state,
-                      transform(state.font.glyphs[state.currentChar], state.font.shape));
+  TransformSelection(kits, state, transform);
 }
 
 void Rotate(DrawKits& kits, DrawState& state) {
   Glyph turned;
-  if (!RotatedClockwise(state.font.glyphs[state.currentChar], state.font.shape, turned))
-    return RefusalBeep(kits);
+  if (!RotatedClockwise(state.font.glyphs[state.currentChar], state.font.shape, turned)) {
+    RefusalBeep(kits);
+    return ShowNote(kits, state,
+                    "Not turned: only a square glyph turns, and this font's are " +
+                        std::to_string(state.font.shape.width) + " wide and " +
+                        std::to_string(state.font.shape.height) + " high");
+  }
   ReplaceCurrentGlyph(kits, state, turned);
-}
-
-void CopyGlyph(DrawState& state) { state.clipboard = state.font.glyphs[state.currentChar]; }
-
-void PasteGlyph(DrawKits& kits, DrawState& state) {
-  if (!state.clipboard) return RefusalBeep(kits);
-  ReplaceCurrentGlyph(kits, state, Trimmed(*state.clipboard, state.font.shape));
 }
 
 // Sets (left button) or clears (right button) the pixel, as one part of the drag's step.
@@ -138,14 +149,12 @@ void PaintPixel(DrawKits& kits, DrawState& state, int row, int col) {
     after[row - 1] |= PixelBit(col);
   else
     after[row - 1] &= static_cast<std::uint8_t>(~PixelBit(col));
-  state.cursorRow = row;
-  state.cursorCol = col;
   if (after != before) {
     state.drag->step.Add(state.currentChar, before, after);
     state.font.glyphs[state.currentChar] = after;
     LoadGlyphIntoCard(kits, state, state.currentChar);
-    DrawPixel(kits, state, row, col);
   }
+  PlaceCursor(kits, state, row, col);
   DrawStatusLine(kits, state);
 }
 
@@ -188,16 +197,34 @@ void StartDrag(DrawKits& kits, DrawState& state, PointerButton button, int row, 
   PaintLineTo(kits, state, row, col);
 }
 
+// A press with the left button in the table picks the glyph; dragging on makes a range from it.
+void PressInTable(DrawKits& kits, DrawState& state, PointerButton button, std::uint8_t code) {
+  SelectGlyph(kits, state, code);
+  state.tableDrag = button == PointerButton::kLeft;
+  state.rangeMark = code;
+}
+
+void DragInTable(DrawKits& kits, DrawState& state, const PointerReport& report) {
+  const auto code = TableCodeAt(report.row, report.col);
+  if (!code || !state.rangeMark) return;
+  if (*code == *state.rangeMark && !state.range) return;
+  SetRange(kits, state, *state.rangeMark, *code);
+}
+
 void ActOnPointer(DrawKits& kits, DrawState& state, const PointerReport& report) {
   const auto pixel = PixelAt(state, report.row, report.col);
+  if (report.action != PointerAction::kDrag) state.tableDrag = false;
   switch (report.action) {
     case PointerAction::kPress:
       EndDrag(kits, state);
       if (report.button != PointerButton::kLeft && report.button != PointerButton::kRight) return;
       if (pixel) return StartDrag(kits, state, report.button, pixel->first, pixel->second);
-      if (const auto code = TableCodeAt(report.row, report.col)) SelectGlyph(kits, state, *code);
+      if (const auto code = TableCodeAt(report.row, report.col))
+        PressInTable(kits, state, report.button, *code);
       return;
     case PointerAction::kDrag:
+      if (state.tableDrag && report.button == PointerButton::kLeft)
+        return DragInTable(kits, state, report);
       if (!state.drag || report.button != state.drag->button) return;
       if (pixel)
         PaintLineTo(kits, state, pixel->first, pixel->second);
@@ -242,9 +269,10 @@ Glyph ClearedGlyph(const Glyph&, GlyphShape) { return Cleared(); }
 Glyph FilledGlyph(const Glyph&, GlyphShape shape) { return Filled(shape); }
 
 void ActOnCharKey(DrawKits& kits, DrawState& state, std::uint8_t ch) {
-  // Letters work in either case, but m and M are two commands.
-  const std::uint8_t lower =
-      ch >= 'A' && ch <= 'Z' && ch != 'M' ? static_cast<std::uint8_t>(ch + 32) : ch;
+  // Letters work in either case, but m and M, b and B, u and U are two commands each.
+  const std::uint8_t lower = ch >= 'A' && ch <= 'Z' && ch != 'M' && ch != 'B' && ch != 'U'
+                                 ? static_cast<std::uint8_t>(ch + 32)
+                                 : ch;
   switch (lower) {
     case kKeySpace:
       return TogglePixel(kits, state);
@@ -260,12 +288,33 @@ void ActOnCharKey(DrawKits& kits, DrawState& state, std::uint8_t ch) {
       return Transform(kits, state, FilledGlyph);
     case 'r':
       return Rotate(kits, state);
+    case 'b':
+      return Transform(kits, state, Bolded);
+    case 'B':
+      return Transform(kits, state, Thinned);
+    case '/':
+      return SlantCommand(kits, state);
+    case '[':
+    case ']':
+      return MarkRangeEnd(kits, state, lower == '[');
+    case kCharEscape:
+      return DropRange(kits, state);
+    case '+':
+    case '-':
+    case '=':
+      return EditRowsCommand(kits, state, lower);
+    case kCharTab:
+      return SwitchFont(kits, state);
+    case 'p':
+      return ShowProofScreen(kits, state);
     case 'c':
-      return CopyGlyph(state);
+      return CopySelection(state);
     case 'v':
-      return PasteGlyph(kits, state);
+      return PasteClipboard(kits, state);
     case 'u':
       return UndoOrRedo(kits, state, false);
+    case 'U':
+      return EditLabelsCommand(kits, state);
     case kKeyRedo:
       return UndoOrRedo(kits, state, true);
     case 'g':
@@ -287,6 +336,7 @@ void ActOnCharKey(DrawKits& kits, DrawState& state, std::uint8_t ch) {
 
 void RunLoop(DrawKits& kits, DrawState& state) {
   while (!state.quitRequested) {
+    if (CaughtEndingSignal() != 0) Halt(kCtrlBreakStatus);  // noted while a command ran
     kits.win.GotoXYAbs(PixelScreenCol(state.cursorCol), PixelScreenRow(state.cursorRow));
     const KeyEvent key = ReadDrawKey(kits.crt);
     if (key.IsPointer()) {
@@ -305,6 +355,41 @@ void RunLoop(DrawKits& kits, DrawState& state) {
   }
 }
 
+// A copy of each font with unsaved changes beside its file, said on the console.
+void KeepUnsavedWork(Machine& machine, const DrawState& state) {
+  auto keep = [&machine](const GlyphFont& font, const FontOrigin& origin,
+                         const std::string& fileName, const EditHistory& history) {
+    if (!history.Modified()) return;
+    const std::string name = fileName.empty() ? "the font without a name" : fileName;
+    std::vector<std::uint8_t> bytes;
+    std::string written, reason;
+    bool asBdf = false;
+    if (EncodeForCopy(font, origin, bytes, reason, asBdf) &&
+        WriteBesideFile(fileName, bytes, written, reason))
+      machine.host.ConsoleMessage("kfdraw: the unsaved changes of " + name + " are in " + written +
+                                  (asBdf ? " (as BDF: PCF cannot be written)" : "") + "\n");
+    else
+      machine.host.ConsoleMessage("kfdraw: the unsaved changes of " + name +
+                                  " could not be kept: " + reason + "\n");
+  };
+  keep(state.font, state.origin, state.fileName, state.history);
+  if (state.otherFont)
+    keep(state.otherFont->font, state.otherFont->origin, state.otherFont->fileName,
+         state.otherFont->history);
+}
+
+// The loop, and on the ways out that are not the user's choice (a signal to end, the terminal
+// gone) the unsaved work kept.
+void RunKeepingWork(Machine& machine, DrawKits& kits, DrawState& state) {
+  try {
+    RunLoop(kits, state);
+  } catch (const ProgramExit& exit) {
+    if (CaughtEndingSignal() != 0 || exit.status == kTerminalClosedStatus)
+      KeepUnsavedWork(machine, state);
+    throw;
+  }
+}
+
 }  // namespace
 
 void SelectGlyph(DrawKits& kits, DrawState& state, std::uint8_t code) {
@@ -318,8 +403,27 @@ void SelectGlyph(DrawKits& kits, DrawState& state, std::uint8_t code) {
 
 void RefusalBeep(DrawKits& kits) { kits.crt.Tone(kFieldBeepHz, kFieldBeepMs); }
 
+void ApplyStep(DrawKits& kits, DrawState& state, EditStep step) {
+  for (const GlyphChange& change : step.changes) {
+    state.font.glyphs[change.code] = change.after;
+    RedrawGlyph(kits, state, change.code);
+  }
+  state.history.Record(std::move(step));
+  DrawStatusLine(kits, state);
+}
+
+void ShowWholeFontAgain(DrawKits& kits, DrawState& state) {
+  state.cursorRow = std::min(state.cursorRow, state.font.shape.height);
+  state.cursorCol = std::min(state.cursorCol, state.font.shape.width);
+  LoadFontIntoCard(kits, state);
+  DrawWholeScreen(kits, state);
+}
+
 void RunKfdraw(Machine& machine, DrawStart start) {
   CardKeeper keeper(machine.adapter);
+  ForgetEndingSignal();
+  const EndingSignalCatcher catcher(machine);
+  const BlockLabelsKeeper labelsKeeper;
   Crt crt(machine);
   crt.Start();
   Win win(crt);
@@ -331,12 +435,14 @@ void RunKfdraw(Machine& machine, DrawStart start) {
   drawState.font = start.font;
   drawState.origin = std::move(start.origin);
   drawState.fileName = start.fileName;
+  drawState.otherFont = std::move(start.second);
+  drawState.codePage = std::move(start.codePage);
   crt.TextBackground(kDrawBackground);
   crt.TextColor(kDrawText & 0x0F);
   crt.BlockCursor();
   LoadFontIntoCard(kits, drawState);
   DrawWholeScreen(kits, drawState);
-  RunLoop(kits, drawState);
+  RunKeepingWork(machine, kits, drawState);
 }
 
 void KfdrawMain(Machine& machine, const std::vector<std::string>& args) {

@@ -1,5 +1,7 @@
+#include <csignal>
 #include <iostream>
 
+#include "draw/emergency_save.h"
 #include "draw/kfdraw.h"
 #include "frontend/host/real_machine.h"
 
@@ -16,6 +18,13 @@ int main(int argc, char** argv) {
   auto run = [&start](kf::Machine& machine, const std::vector<std::string>&) {
     kf::RunKfdraw(machine, std::move(start));
   };
-  return kf::RunOnRealMachine(argc, argv, "kfdraw", run,
-                              {.fullScreen = true, .pointerReports = true});
+  const int status =
+      kf::RunOnRealMachine(argc, argv, "kfdraw", run, {.fullScreen = true, .pointerReports = true});
+  // Ended by SIGHUP or SIGTERM, with the work kept and the terminal given back: the status
+  // says so, as the signal's own action would have.
+  if (const int signal = kf::CaughtEndingSignal(); signal != 0) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+  return status;
 }

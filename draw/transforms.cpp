@@ -71,3 +71,39 @@ bool RotatedClockwise(const Glyph& glyph, GlyphShape shape, Glyph& turned) {
 }
 
 }  // namespace kf
+
+namespace kf {
+
+Glyph Bolded(const Glyph& glyph, GlyphShape shape) {
+  Glyph out = Trimmed(glyph, shape);
+  for (int row = 0; row < shape.height; ++row)
+    out[row] = static_cast<std::uint8_t>(out[row] | (out[row] >> 1));
+  return Trimmed(out, shape);
+}
+
+// A pixel ends a run of two or more when its left neighbour (the bit above) is set and its
+// right one (the bit below) is not.
+Glyph Thinned(const Glyph& glyph, GlyphShape shape) {
+  Glyph out = Trimmed(glyph, shape);
+  for (int row = 0; row < shape.height; ++row) {
+    const unsigned bits = out[row];
+    const unsigned lastOfRun = bits & (bits >> 1) & ~(bits << 1);
+    out[row] = static_cast<std::uint8_t>(bits & ~lastOfRun);
+  }
+  return out;
+}
+
+Glyph Slanted(const Glyph& glyph, GlyphShape shape, int rowsPerColumn, int baseline) {
+  Glyph out{};
+  for (int row = 1; row <= shape.height; ++row) {
+    const int up = baseline - row;
+    // Rounded down, so the rows under the baseline lean the other way.
+    const int shift = up >= 0 ? up / rowsPerColumn : -((-up + rowsPerColumn - 1) / rowsPerColumn);
+    const unsigned bits = glyph[row - 1];
+    out[row - 1] =
+        static_cast<std::uint8_t>(shift >= 0 ? (bits >> shift) : ((bits << -shift) & 0xFFu));
+  }
+  return Trimmed(out, shape);
+}
+
+}  // namespace kf

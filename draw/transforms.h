@@ -19,3 +19,18 @@ Glyph Cleared();
 bool RotatedClockwise(const Glyph& glyph, GlyphShape shape, Glyph& turned);
 
 }  // namespace kf
+
+namespace kf {
+
+// Bold: a pixel is set where it or its left neighbour was (the ink grows a column to the right,
+// within the width). Thin: the rightmost pixel of every run of two or more is cleared.
+Glyph Bolded(const Glyph& glyph, GlyphShape shape);
+Glyph Thinned(const Glyph& glyph, GlyphShape shape);
+
+inline constexpr int kSlantMinRows = 1, kSlantMaxRows = 16, kSlantDefaultRows = 4;
+// Slanted to the right by one column for every `rowsPerColumn` rows counted up from the
+// `baseline` row (1 is the top row); the rows below it lean left. What leaves the width falls
+// off.
+Glyph Slanted(const Glyph& glyph, GlyphShape shape, int rowsPerColumn, int baseline);
+
+}  // namespace kf

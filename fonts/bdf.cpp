@@ -808,6 +808,9 @@ FontError EncodeBdfLikeSource(const Font& font, std::vector<std::uint8_t>& out) 
   if (font.rows.size() != font.rowsAsRead.size())
     return Fail("the glyphs no longer match the BDF font they were read from");
   const std::string_view source = font.sourceText;
+  for (const Font::BdfBlock& block : font.bdfBlocks)
+    if (block.start > source.size() || source.compare(block.start, 9, "STARTCHAR") != 0)
+      return Fail("the BDF text no longer matches the character blocks read from it");
   std::ostringstream added;
   long addedChars = 0;
   for (const int g : GlyphsToAdd(font)) {

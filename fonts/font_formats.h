@@ -84,7 +84,8 @@ struct Font {
   std::vector<GlyphUnicode> unicode;
 
   // BDF read with its source kept: where each character block lies in `sourceText`, and the
-  // glyph it was read into (-1: not taken), so a save rewrites exactly the blocks read.
+  // glyph it was read into (-1: not taken), so a save rewrites exactly the blocks read. A
+  // caller that edits the header of `sourceText` moves the blocks by what it added.
   struct BdfBlock {
     std::size_t start = 0;
     std::size_t end = 0;

@@ -143,19 +143,27 @@ class ScriptParser {
     return true;
   }
 
-  // Each character, UTF-8 in the file, as the key that types its code page 437 code.
+  // Each character, UTF-8 in the file, as a terminal types it: plain ASCII as its key, any
+  // other character with its code page 437 code, or with none where that code page lacks it.
   bool Type(std::string_view characters, std::string_view token) {
+    constexpr char32_t kFirstPrintable = 0x20, kDelete = 0x7F, kFirstNonAscii = 0x80,
+                       kAfterControls = 0xA0;
     while (!characters.empty()) {
       const Utf8Char decoded = DecodeUtf8(characters);
-      std::optional<std::uint8_t> code;
-      if (decoded.codePoint && *decoded.codePoint >= 0x20 && *decoded.codePoint != 0x7F)
-        code = UnicodeToCp437(*decoded.codePoint);
-      if (!code) {
+      const bool control = !decoded.codePoint || *decoded.codePoint < kFirstPrintable ||
+                           (*decoded.codePoint >= kDelete && *decoded.codePoint < kAfterControls);
+      if (decoded.length == 0 || control) {
         problem_ =
             "the token " + std::string(token) + " holds a character no key types; use a <Name> key";
         return false;
       }
-      keys_.push_back(CharKey(*code));
+      const char32_t point = *decoded.codePoint;
+      if (point < kFirstNonAscii) {
+        keys_.push_back(CharKey(static_cast<std::uint8_t>(point)));
+      } else {
+        const std::optional<std::uint8_t> code = UnicodeToCp437(point);
+        keys_.push_back(KeyEvent::Typed(point, code.value_or(0), code ? CharKey(*code).scan : 0));
+      }
       characters.remove_prefix(decoded.length);
     }
     return true;

@@ -497,12 +497,14 @@ KeyParser::Outcome KeyParser::DecodeUtf8Char(bool timedOut) {
     Drop(pending_.size());
     return Outcome::kDone;
   }
-  std::optional<std::uint8_t> code;
-  if (decoded.codePoint) code = UnicodeToCp437(*decoded.codePoint);
-  if (code)
-    Emit(CharKey(*code), decoded.length);
-  else
+  if (!decoded.codePoint) {
     Drop(decoded.length);
+    return Outcome::kDone;
+  }
+  // The character with its code page 437 code, or with none for the readers that take text.
+  const std::optional<std::uint8_t> code = UnicodeToCp437(*decoded.codePoint);
+  Emit(KeyEvent::Typed(*decoded.codePoint, code.value_or(0), code ? CharKey(*code).scan : 0),
+       decoded.length);
   return Outcome::kDone;
 }
 

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "platform/common/cp437.h"
+#include "platform/common/font_labels.h"
 #include "platform/common/text_screen.h"
 
 namespace kf {
@@ -110,7 +111,10 @@ ScreenMirror::Pen ScreenMirror::PenFor(const Adapter& adapter, std::uint8_t attr
 ScreenMirror::Cell ScreenMirror::CellFor(const Adapter& adapter, int row, int col) {
   const std::uint8_t attr = adapter.AttrAt(row, col);
   const int block = adapter.BlockForIntensity((attr & kAttrIntensityBit) != 0);
-  const std::uint8_t shown = glyphs_.ShownCode(adapter, block, adapter.CharAt(row, col));
+  const std::uint8_t code = adapter.CharAt(row, col);
+  // A glyph its program says the character of is shown as that character.
+  if (const char32_t label = FontBlockLabel(block, code)) return {label, PenFor(adapter, attr)};
+  const std::uint8_t shown = glyphs_.ShownCode(adapter, block, code);
   return {Cp437ToUnicode(shown), PenFor(adapter, attr)};
 }
 

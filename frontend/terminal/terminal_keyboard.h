@@ -16,8 +16,6 @@
 
 namespace kf {
 
-inline constexpr int kTerminalClosedStatus = 1;
-
 // How long after the queries bytes from an Escape on are held as a possible answer: a terminal
 // that never answers delays a lone Escape typed at start by at most this. It is also the
 // longest the program waits, before giving the terminal back, for answers still owed.

@@ -179,7 +179,8 @@ std::uint8_t Crt::ReadKey() {
   }
   for (;;) {
     const KeyEvent event = ReadKeyEvent();
-    if (event.mouse != 0 || event.IsPointer()) continue;  // the kit's key read knows no mouse
+    // The kit's key read knows no mouse, nor characters without a code.
+    if (event.mouse != 0 || event.IsPointer() || event.IsTextOnly()) continue;
     if (event.ch == 0) pendingScan_ = event.scan;
     return event.ch;
   }

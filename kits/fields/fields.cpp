@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/common/cp437.h"
 #include "platform/dos/dos.h"
 
 namespace kf {
@@ -24,6 +25,7 @@ constexpr std::uint8_t kKeyDel = kExtendedKeyBase + kScanDel;
 
 constexpr std::uint8_t kFirstTypable = 32;
 constexpr std::uint8_t kLastTypable = 126;
+constexpr std::uint8_t kDeleteCode = 127;
 // Typed as the first key, these two never clear the text, even with clearOnFirstKey.
 constexpr std::uint8_t kKeepTextNo = 'N';
 constexpr std::uint8_t kKeepTextYes = 'Y';
@@ -188,6 +190,12 @@ bool Accepts(FieldKind kind, std::uint8_t key) {
   return kind == FieldKind::kText || (key >= '0' && key <= '9');
 }
 
+// A key that types a character the field takes through its CharacterCode: every character a
+// text field is given; a number field's keys go as they always went.
+bool TypesText(FieldKind kind, const TypedKey& key) {
+  return kind == FieldKind::kText && key.character.has_value();
+}
+
 void AdvanceCursor(LineEdit& edit) {
   if (edit.cursor < edit.place.width) ++edit.cursor;
 }
@@ -227,8 +235,19 @@ void MoveCursor(Win& win, LineEdit& edit, int cursor) {
 }
 
 // Acts on one key; true when the key ends the field.
-bool HandleKey(Win& win, LineEdit& edit, std::uint8_t key) {
-  if (fieldSettings.endKeys.test(key)) return true;
+bool HandleKey(Win& win, LineEdit& edit, const TypedKey& typed, const CharacterCode& code) {
+  const std::uint8_t key = typed.code;
+  // A character typed as Unicode ends no field, whatever code the kit's keys give it.
+  const bool keyCode = !typed.character || (key >= kFirstTypable && key <= kLastTypable);
+  if (keyCode && fieldSettings.endKeys.test(key)) return true;
+  if (TypesText(edit.kind, typed)) {
+    const std::optional<std::uint8_t> coded = code(*typed.character);
+    if (coded)
+      TypeCharacter(win, edit, *coded);
+    else
+      Beep(win);
+    return false;
+  }
   const int length = Length(edit);
   const int width = edit.place.width;
   switch (key) {
@@ -287,7 +306,7 @@ bool HandleKey(Win& win, LineEdit& edit, std::uint8_t key) {
 // One field from its start to its ending: edits a copy of `variable` cut to the width, stores
 // it back unless the ending key is Escape, and returns that key (also in lastFieldKey).
 std::uint8_t RunField(Win& win, const FieldPlace& place, FieldKind kind, std::string& variable,
-                      EndDrawing drawing) {
+                      EndDrawing drawing, const CharacterCode& code = Cp437FieldCode) {
   LineEdit edit{place,
                 kind,
                 variable.substr(0, static_cast<std::size_t>(place.width)),
@@ -302,8 +321,15 @@ std::uint8_t RunField(Win& win, const FieldPlace& place, FieldKind kind, std::st
   DrawWorking(win, edit);
   std::uint8_t key;
   for (;;) {
-    key = win.ReadKeyCode();
-    const bool ended = HandleKey(win, edit, key);
+    const TypedKey typed = win.ReadTypedKey();
+    // A number field takes digits only; a typed character outside ASCII is no key of the kit's.
+    if (kind == FieldKind::kNumber && typed.character &&
+        (typed.code < kFirstTypable || typed.code > kLastTypable)) {
+      Beep(win);
+      continue;
+    }
+    key = typed.code;
+    const bool ended = HandleKey(win, edit, typed, code);
     edit.firstKey = false;
     if (ended) break;
   }
@@ -361,10 +387,22 @@ void InitFieldUnit(Win& win) {
   lastFieldKey = 0;
 }
 
+std::optional<std::uint8_t> Cp437FieldCode(char32_t character) {
+  const std::optional<std::uint8_t> code = UnicodeToCp437(character);
+  if (!code || *code < kFirstTypable || *code == kDeleteCode) return std::nullopt;
+  return code;
+}
+
 void EditTextField(Win& win, std::uint8_t column, std::uint8_t row, std::uint8_t width,
                    const std::string& prompt, std::uint8_t frameStyle, std::string& text) {
+  EditTextField(win, column, row, width, prompt, frameStyle, text, Cp437FieldCode);
+}
+
+void EditTextField(Win& win, std::uint8_t column, std::uint8_t row, std::uint8_t width,
+                   const std::string& prompt, std::uint8_t frameStyle, std::string& text,
+                   const CharacterCode& code) {
   const FieldPlace place = LayOutField(win, column, row, width, prompt, frameStyle);
-  RunField(win, place, FieldKind::kText, text, EndDrawing::kBlanks);
+  RunField(win, place, FieldKind::kText, text, EndDrawing::kBlanks, code);
 }
 
 void EditNumberField(Win& win, std::uint8_t column, std::uint8_t row, std::uint8_t width,

@@ -3,6 +3,8 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "kits/win/win.h"
@@ -58,6 +60,11 @@ extern std::uint8_t lastFieldKey;
 // shapes is made here, once.
 void InitFieldUnit(Win& win);
 
+// The code a typed character takes in a text field, or none when the field refuses it (with a
+// beep). The unit's own gives a printable character code page 437's code.
+using CharacterCode = std::function<std::optional<std::uint8_t>(char32_t)>;
+std::optional<std::uint8_t> Cp437FieldCode(char32_t character);
+
 // Edits `text` in a field of `width` positions at (column, row), after `prompt`. The variable
 // takes the edited text unless the field ends with Escape; lastFieldKey takes the ending key.
 // A non-zero frameStyle draws a frame around prompt and field on the rows above and below,
@@ -65,6 +72,10 @@ void InitFieldUnit(Win& win);
 // field is then moved off the first and last screen rows and the frame kept within column 80.
 void EditTextField(Win& win, std::uint8_t column, std::uint8_t row, std::uint8_t width,
                    const std::string& prompt, std::uint8_t frameStyle, std::string& text);
+// The same, each typed character given the code `code` says (a font's own table).
+void EditTextField(Win& win, std::uint8_t column, std::uint8_t row, std::uint8_t width,
+                   const std::string& prompt, std::uint8_t frameStyle, std::string& text,
+                   const CharacterCode& code);
 
 // Edits `value` as digits until it is a number from minimum to maximum (a maximum of 0 counts
 // as 255, a minimum not below the maximum as 0), the field is left empty, or Escape is pressed.

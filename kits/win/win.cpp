@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "platform/common/cp437.h"
+
 namespace kf {
 
 void Win::GotoXYAbs(int col, int row) {
@@ -25,11 +27,22 @@ void Win::SetCursorShape(int start, int end) {
 
 std::uint8_t Win::ReadKeyCode() {
   for (;;) {
+    const TypedKey key = ReadTypedKey();
+    if (key.code != 0 || !key.character) return key.code;  // else a character without a code
+  }
+}
+
+TypedKey Win::ReadTypedKey() {
+  constexpr std::uint8_t kFirstPrintable = 32, kDelete = 127;
+  for (;;) {
     const KeyEvent event = crt_.ReadKeyEvent();
     if (event.IsPointer()) continue;  // a place on the screen is no key code
-    if (event.mouse != 0) return event.mouse;
-    if (event.ch != 0) return event.ch;
-    return static_cast<std::uint8_t>(kExtendedKeyBase + (event.scan & 0x7F));
+    if (event.mouse != 0) return {event.mouse, std::nullopt};
+    if (event.text != 0) return {event.ch, event.text};
+    if (event.ch >= kFirstPrintable && event.ch != kDelete)
+      return {event.ch, Cp437ToUnicode(event.ch)};
+    if (event.ch != 0) return {event.ch, std::nullopt};
+    return {static_cast<std::uint8_t>(kExtendedKeyBase + (event.scan & 0x7F)), std::nullopt};
   }
 }
 

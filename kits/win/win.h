@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,13 @@ namespace kf {
 
 inline constexpr std::uint8_t kExtendedKeyBase = 128;
 inline constexpr int kSlotColumns = 80;
+
+// A key as ReadKeyCode gives it and, for a key that types a character, that character; a
+// character code page 437 lacks comes with code 0.
+struct TypedKey {
+  std::uint8_t code = 0;
+  std::optional<char32_t> character;
+};
 
 struct CursorState {
   int col = 1, row = 1;    // 1-based
@@ -31,6 +39,7 @@ class Win {
   void SetCursorShape(int start, int end);
 
   std::uint8_t ReadKeyCode();
+  TypedKey ReadTypedKey();
 
   void FastWrite(int col, int row, std::uint8_t attr, std::string_view text);
   // Saves the cells `text` will cover, shows it, reads a key code, restores the cells.

@@ -26,6 +26,9 @@ struct PointerReport {
 
 // One BIOS key event: character and scan code, or a mouse code (128 to 133), or Ctrl-Break;
 // or a pointer report. `shift` tells a key held with Shift (the BIOS keeps that in its flags).
+// The status a program ends with when the terminal its keys come from is closed.
+inline constexpr int kTerminalClosedStatus = 1;
+
 // The characters of the keys the programs and the key decoders name.
 inline constexpr std::uint8_t kCharEnter = 13, kCharEscape = 27, kCharBackspace = 8, kCharTab = 9,
                               kCharSpace = 32;
@@ -37,6 +40,10 @@ struct KeyEvent {
   bool ctrlBreak = false;
   bool shift = false;
   PointerReport pointer;
+  // The character typed, where it came as Unicode (a terminal's UTF-8, a key script): `ch` is
+  // then its code page 437 code, or 0 with no scan code for one that code page lacks, which
+  // only readers that take text see.
+  char32_t text = 0;
 
   static KeyEvent Char(std::uint8_t c, std::uint8_t scanCode = 0) {
     KeyEvent event;
@@ -65,7 +72,15 @@ struct KeyEvent {
     event.pointer = {action, button, col, row};
     return event;
   }
+  // A typed character: its code page 437 code, or 0 where it has none.
+  static KeyEvent Typed(char32_t character, std::uint8_t code, std::uint8_t scanCode = 0) {
+    KeyEvent event = Char(code, scanCode);
+    event.text = character;
+    return event;
+  }
   bool IsPointer() const { return pointer.action != PointerAction::kNone; }
+  // A character code page 437 lacks: no key to a reader of codes.
+  bool IsTextOnly() const { return text != 0 && ch == 0 && scan == 0; }
 };
 
 // Scan codes of the keys without a character.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "draw/font_rows.h"
+#include "draw/glyph_labels.h"
 #include "tests/support/temp_dir.h"
 
 namespace kf {
@@ -157,7 +159,7 @@ TEST(FontFormats, ABdfGlyphIsPlacedInItsCellAndOnlyEditedCharactersAreRewritten)
   const std::string path = dir.Write("f.bdf", kBdf);
   Opened opened = Open(path);
   ASSERT_EQ(opened.result, OpenResult::kOpened) << opened.error;
-  EXPECT_EQ(opened.font.shape, (GlyphShape{8, 6})) << "the font's own width, its DWIDTH";
+  EXPECT_EQ(opened.font.shape, (GlyphShape{8, 6})) << "a BDF keeps its own width";
   // BBX 3 2 1 0: two rows ending at the baseline (cell rows 4 and 5), one column in.
   Glyph a{};
   a[4] = 0x70;
@@ -172,13 +174,57 @@ TEST(FontFormats, ABdfGlyphIsPlacedInItsCellAndOnlyEditedCharactersAreRewritten)
        {"COMMENT made by hand for the test\n", "COPYRIGHT \"kept as it is\"\n", "CHARS 4\n",
         "STARTCHAR uni012C\nENCODING 300\nSWIDTH 750 0\nDWIDTH 6 0\nBBX 6 8 0 -2\nBITMAP\n"
         "FC\nFC\nFC\nFC\nFC\nFC\nFC\nFC\nENDCHAR\n",
-        "STARTCHAR space\nENCODING 32\n"})
+        "STARTCHAR space\nENCODING 32\n",
+        "ENCODING 66\nSWIDTH 750 0\nDWIDTH 6 0\nBBX 6 8 0 -2\nBITMAP\n00\n00\n"})
     EXPECT_NE(saved.find(kept), std::string::npos) << kept << " in\n" << saved;
 
   const std::string again = dir.Write("again.bdf", saved);
   const Opened reread = Open(again);
   ASSERT_EQ(reread.result, OpenResult::kOpened) << reread.error;
-  EXPECT_EQ(reread.font, opened.font);
+  EXPECT_EQ(reread.font.shape, opened.font.shape);
+  EXPECT_EQ(reread.font.glyphs, opened.font.glyphs);
+  EXPECT_EQ(reread.font.labels[65], opened.font.labels[65]);
+}
+
+// A scanline across the font changes the height a save writes: both halves of a PSF (its
+// header saying so, its table kept), and a BDF's box, ascent and every character it maps.
+TEST(FontFormats, ANewHeightIsSavedInBothHalvesOfAPsfAndInABdfsMetrics) {
+  test::TempDir dir;
+  const Bytes original = Psf2Font();
+  Opened psf = Open(dir.Write("f.psf", ToText(original)), 1);
+  ASSERT_EQ(psf.result, OpenResult::kOpened) << psf.error;
+  ASSERT_TRUE(EditFontRows(psf.font, RowEdit::kInsertBlank, 1));
+  const Bytes saved = Encoded(psf.font, psf.origin);
+  ASSERT_EQ(saved.size(), original.size() + 512) << "a row more in each of 512 glyphs";
+  EXPECT_EQ(saved[20], 11) << "bytes per glyph";
+  EXPECT_EQ(saved[24], 11) << "height";
+  for (int glyph : {0, 65, 255, 256, 321, 511}) {
+    EXPECT_EQ(saved[32 + glyph * 11], 0) << "the blank row on top of glyph " << glyph;
+    for (int row = 0; row < 10; ++row)
+      EXPECT_EQ(saved[32 + glyph * 11 + 1 + row], original[32 + glyph * 10 + row] & 0xFC)
+          << "glyph " << glyph << " row " << row;
+  }
+  EXPECT_TRUE(std::equal(original.end() - 1024, original.end(), saved.end() - 1024))
+      << "the Unicode table as it was";
+
+  Opened bdf = Open(dir.Write("f.bdf", kBdf));
+  ASSERT_EQ(bdf.result, OpenResult::kOpened) << bdf.error;
+  ASSERT_TRUE(EditFontRows(bdf.font, RowEdit::kDuplicate, 5));
+  const std::string text = ToText(Encoded(bdf.font, bdf.origin));
+  for (const char* line : {"FONTBOUNDINGBOX 6 9 0 -2\n", "FONT_ASCENT 7\n", "FONT_DESCENT 2\n",
+                           "COPYRIGHT \"kept as it is\"\n",
+                           // U+012C, which code page 437 lacks, is glyph 256: it takes the
+                           // new height with the rest.
+                           "STARTCHAR uni012C\nENCODING 300\nSWIDTH 750 0\nDWIDTH 6 0\nBBX 6 9 0 -2\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  const Opened reread = Open(dir.Write("again.bdf", text));
+  ASSERT_EQ(reread.result, OpenResult::kOpened) << reread.error;
+  EXPECT_EQ(reread.font.shape.height, 9);
+  EXPECT_EQ(reread.font.glyphs, bdf.font.glyphs);
+  Glyph a{};
+  a[4] = a[5] = 0x70;  // row 5 doubled: the A's top row twice
+  a[6] = 0x50;
+  EXPECT_EQ(reread.font.glyphs[65], a);
 }
 
 TEST(FontFormats, NewFontsTakeTheFormatTheirNameEndsWithAndReadBack) {
@@ -198,6 +244,7 @@ TEST(FontFormats, NewFontsTakeTheFormatTheirNameEndsWithAndReadBack) {
   font.shape = {14, 8};
   for (int code = 0; code < 256; ++code)
     font.glyphs[code][code % 14] = static_cast<std::uint8_t>(code);
+  font.labels = LabelsOf(fonts::Font{}, 0);  // code page 437's, where a file says nothing
   for (const Case& c : cases) {
     const FontOrigin origin = OriginForName(c.name, font.shape);
     EXPECT_EQ(origin.Format(), c.format) << c.name;
@@ -213,7 +260,8 @@ TEST(FontFormats, NewFontsTakeTheFormatTheirNameEndsWithAndReadBack) {
     test::WriteBytes(path, ToText(bytes));
     const Opened opened = Open(path);
     ASSERT_EQ(opened.result, OpenResult::kOpened) << c.name << ": " << opened.error;
-    EXPECT_EQ(opened.font, font) << c.name;
+    EXPECT_EQ(opened.font.shape, font.shape) << c.name;
+    EXPECT_EQ(opened.font.glyphs, font.glyphs) << c.name;
   }
 }
 

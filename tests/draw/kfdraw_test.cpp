@@ -35,7 +35,10 @@ TEST(Kfdraw, ShowsTheGridTheSetAndTheSampleInTheFontItselfWithTextInTheStandardF
   DrawRun run;
   run.Run("<PgDn>", {path});
   ASSERT_TRUE(run.RanOut());
-  EXPECT_EQ(run.Row(1), " kfdraw  Glyph  33 0x21   8x8   Pixel 1,1    " + path);
+  // A long name shows its end.
+  EXPECT_TRUE(run.Row(1).starts_with(" kfdraw  Glyph  33 0x21 U+0021   8x8   Pixel 1,1    "))
+      << run.Row(1);
+  EXPECT_TRUE(run.Row(1).ends_with("/f.fnt")) << run.Row(1);
   EXPECT_EQ(run.Row(2), "    1 2 3 4 5 6 7 8");
   EXPECT_TRUE(run.Row(3).starts_with("   ┌────────────────┐ ")) << run.Row(3);
   EXPECT_TRUE(run.Row(12).starts_with("   └────────────────┘ ")) << "8 rows high";

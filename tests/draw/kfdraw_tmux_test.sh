@@ -24,7 +24,8 @@ sgr() { tm send-keys -t "$pane" -H $(printf '\033[<%s' "$1" | od -An -tx1); }
 # Pixel (row, column) of the grid on the screen: row 3 + r, column 5 + 2 (c - 1).
 at() { echo "$((5 + 2 * ($2 - 1)));$((3 + $1))"; }
 
-wait_for "Glyph  32 0x20   8x16   Pixel 1,1    font.psf.gz"
+wait_for "Glyph  32 0x20 U+0020"  # and whatever else the font's table gives it
+wait_for "8x16   Pixel 1,1    font.psf.gz"
 [ "$(tm display -p -t "$pane" '#{mouse_sgr_flag}')" = 1 ] || fail "SGR mouse reporting is not on"
 
 # A click on pixel (1, 1); a drag along row 2 from column 1 to 8, with cells skipped as a

@@ -97,3 +97,47 @@ TEST(Transforms, RotateTurnsASquareGlyphClockwiseAndRefusesOthers) {
 
 }  // namespace
 }  // namespace kf
+
+namespace kf {
+namespace {
+
+TEST(Transforms, BoldGrowsTheInkRightAndThinTakesTheRightEndOfEachRunOfTwoOrMore) {
+  const GlyphShape small{3, 6};
+  struct RunCase {
+    const char* what;
+    Transform transform;
+    std::vector<std::string> before, after;
+  };
+  const std::vector<RunCase> cases = {
+      {"bold: one column more, kept inside the width",
+       Bolded,
+       {"#.#..#", ".##...", "......"},
+       {"####.#", ".###..", "......"}},
+      {"thin: runs of two or more lose their right end; a lone pixel stays",
+       Thinned,
+       {"##.#.#", "####..", "#....."},
+       {"#..#.#", "###...", "#....."}},
+      {"thin undoes bold on strokes apart",
+       Thinned,
+       {"##..##", "......", "......"},
+       {"#...#.", "......", "......"}},
+  };
+  for (const RunCase& c : cases)
+    EXPECT_EQ(c.transform(Drawn(c.before), small), Drawn(c.after)) << c.what;
+}
+
+TEST(Transforms, SlantLeansOneColumnPerNRowsUpFromTheBaselineAndDropsWhatLeavesTheWidth) {
+  const GlyphShape shape{6, 5};
+  const std::vector<std::string> bar = {"#....", "#....", "#....", "#....", "#...#", "#...."};
+  // Baseline row 5, two rows a column: rows 4-5 stay, 2-3 move one, row 1 two; row 6, under the
+  // baseline, leans left and falls off; the pixel at the right edge of row 5 stays.
+  EXPECT_EQ(Slanted(Drawn(bar), shape, 2, 5),
+            Drawn({"..#..", ".#...", ".#...", "#....", "#...#", "....."}));
+  EXPECT_EQ(Slanted(Drawn({"....#"}), shape, 1, 6), Glyph{}) << "off the right edge";
+  EXPECT_EQ(Slanted(Drawn(bar), shape, 16, 5),
+            Drawn({"#....", "#....", "#....", "#....", "#...#", "....."}))
+      << "16 rows a column: only the row under the baseline moves";
+}
+
+}  // namespace
+}  // namespace kf

@@ -330,6 +330,46 @@ const NumberCase kNumberCases[] = {
 INSTANTIATE_TEST_SUITE_P(Fields, NumberFieldTable, ::testing::ValuesIn(kNumberCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
+TEST(FieldUnit, TypedCharactersTakeTheirCodePage437CodeAndOneWithoutIsRefused) {
+  Rig rig;
+  rig.Press("AB");
+  rig.keyboard.keys.push_back(KeyEvent::Typed(U'\u00e9', 0x82));    // also the mouse-left code
+  rig.keyboard.keys.push_back(KeyEvent::Typed(U'\u20ac', 0));       // no code page 437 code
+  rig.keyboard.keys.push_back(KeyEvent::Typed(U'\u00e1', 0xA0));    // also Alt-D's code
+  rig.keyboard.keys.push_back(KeyEvent::Typed(U'\u266a', 13, 28));  // 0Dh: no Enter, no text
+  rig.Press("C<Enter>");
+  std::string text;
+  EditTextField(rig.win, kCol, kRow, 10, "", kFrameNone, text);
+  EXPECT_EQ(text,
+            "AB\x82\xA0"
+            "C");
+  EXPECT_EQ(rig.Beeps(), 2);
+
+  // A field of its own code: the characters as a font's table gives them.
+  Rig own;
+  own.Press("A");
+  own.keyboard.keys.push_back(KeyEvent::Typed(U'\u20ac', 0));
+  own.keyboard.keys.push_back(KeyEvent::Typed(U'\u00e9', 0x82));
+  own.Press("<Enter>");
+  std::string mine;
+  EditTextField(own.win, kCol, kRow, 10, "", kFrameNone, mine,
+                [](char32_t c) -> std::optional<std::uint8_t> {
+                  if (c == U'\u20ac') return std::uint8_t{0x80};
+                  if (c == U'A') return std::uint8_t{0x41};
+                  return std::nullopt;
+                });
+  EXPECT_EQ(mine, "A\x80");
+  EXPECT_EQ(own.Beeps(), 1);
+
+  Rig number;
+  number.keyboard.keys.push_back(KeyEvent::Typed(U'\u00e9', 0x82));
+  number.Press("7<Enter>");
+  std::uint8_t value = 0;
+  EditNumberField(number.win, kCol, kRow, 3, "", kFrameNone, value, 0, 0);
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(number.Beeps(), 1);
+}
+
 TEST(FieldUnit, InitialisationSetsEveryDefault) {
   Rig rig;
   fieldSettings.padChar = '#';

@@ -71,16 +71,17 @@ TEST(KeyParser, DecodesTheKeysOfTheCommonTerminals) {
        "aZ5 ?",
        {KeyEvent::Char('a', 30), KeyEvent::Char('Z', 44), KeyEvent::Char('5', 6),
         KeyEvent::Char(' ', 57), KeyEvent::Char('?', 53)}},
-      {"UTF-8 as its code page 437 code",
-       "\xc3\xa9\xe2\x96\x91",
-       {KeyEvent::Char(130, 0), KeyEvent::Char(176, 0)}},
+      {"UTF-8 as its code page 437 code, with the character",
+       "\xc3\xa9\xe2\x96\x91\xe2\x99\xaa",
+       {KeyEvent::Typed(U'\u00e9', 130), KeyEvent::Typed(U'\u2591', 176),
+        KeyEvent::Typed(U'\u266a', 13, 28)}},
       {"xterm's 8-bit Alt-D is the typed character it cannot be told from",
        "\xc3\xa4",
-       {KeyEvent::Char(0x84, 0)}},
-      {"a character code page 437 lacks is dropped",
+       {KeyEvent::Typed(U'\u00e4', 0x84)}},
+      {"a character code page 437 lacks comes as the character alone",
        "\xe2\x82\xac"
        "a",
-       {KeyEvent::Char('a', 30)}},
+       {KeyEvent::Typed(U'\u20ac', 0), KeyEvent::Char('a', 30)}},
       {"invalid UTF-8 is dropped",
        "\xff\x80"
        "b",
@@ -152,7 +153,7 @@ TEST(KeyParser, WaitsBrieflyToTellALoneEscapeFromASequence) {
   parser.Feed("\xc3", 700);
   EXPECT_FALSE(parser.Next(701));
   parser.Feed("\xa9", 702);
-  EXPECT_EQ(parser.Next(702), KeyEvent::Char(130, 0));
+  EXPECT_EQ(parser.Next(702), KeyEvent::Typed(U'\u00e9', 130));
 }
 
 TEST(KeyParser, UsesTheTerminalsOwnKeyStringsFirstAndWaitsForTheirEnds) {
@@ -303,7 +304,8 @@ TEST(KeyParser, TheSuspendByteIsARequestNotAKey) {
             (std::vector<KeyEvent>{CharKey('a'), CharKey('b')}));
   EXPECT_TRUE(parser.TakeSuspendRequest());
   EXPECT_FALSE(parser.TakeSuspendRequest()) << "once for each";
-  EXPECT_EQ(Decode(parser, "\xe2\x86\x92"), (std::vector<KeyEvent>{CharKey(0x1a)}))
+  EXPECT_EQ(Decode(parser, "\xe2\x86\x92"),
+            (std::vector<KeyEvent>{KeyEvent::Typed(U'\u2192', 0x1a, 44)}))
       << "the arrow that code page 437 has at 1Ah is typed, not a suspend";
   EXPECT_FALSE(parser.TakeSuspendRequest());
 }

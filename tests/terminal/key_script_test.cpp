@@ -43,7 +43,8 @@ TEST(KeyScript, TypesWordsAndQuotedTextsAndNamedKeys) {
         KeyEvent::Char(32, 57)}},
       {"<F1> <F10> <Alt-A> <Alt-Z> <alt-d>", {Ext(59), Ext(68), Ext(30), Ext(44), Ext(32)}},
       {"<Ctrl-C>", {KeyEvent::Break()}},
-      {"\"é░\"", {KeyEvent::Char(130, 0), KeyEvent::Char(176, 0)}},
+      {"\"é░\" €",
+       {KeyEvent::Typed(U'é', 130), KeyEvent::Typed(U'░', 176), KeyEvent::Typed(U'€', 0)}},
   };
   for (const Case& c : cases) EXPECT_EQ(Keys(c.text), c.keys) << c.text;
 }
@@ -62,7 +63,7 @@ TEST(KeyScript, NamesTheLineAndTokenOfABadOne) {
       {"x\n\"open", "line 2: the quoted text \"open has no closing quote"},
       {"\"two\nlines\"", "line 1: the quoted text \"two has no closing quote"},
       {"\"a\"b", "line 1: a blank must follow the closing quote of \"a\""},
-      {"\"\xe2\x82\xac\"", "line 1: the token \"\xe2\x82\xac\" holds a character no key types"},
+      {"\"a\xc2\x85\"", "line 1: the token \"a\xc2\x85\" holds a character no key types"},
       {"a\x01", "line 1: the token a\x01 holds a character no key types"},
       {"\xff", "line 1: the token \xff holds a character no key types"},
   };

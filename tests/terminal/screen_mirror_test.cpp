@@ -10,6 +10,7 @@
 #include "platform/adapter/bios.h"
 #include "platform/adapter/rom_fonts.h"
 #include "platform/common/cp437.h"
+#include "platform/common/font_labels.h"
 #include "platform/machine/scripted_machine.h"
 #include "tests/terminal/virtual_terminal.h"
 #include "video/video_services.h"
@@ -335,6 +336,24 @@ TEST(ScreenMirror, CellsFromAnotherFontBlockShowTheNearestStandardCharacter) {
   SetBlockSpecifier(m.sm.adapter(), kBlockSpecifierSingle);
   m.Refresh();
   EXPECT_EQ(m.terminal.RowText(3, 3), "\xE2\x95\x9A\xE2\x95\x94\xE2\x95\xA9");
+}
+
+TEST(ScreenMirror, AGlyphItsProgramLabelsShowsAsThatCharacter) {
+  Mirrored m;
+  LoadEditedBlock1(m.sm.adapter());
+  FontBlockLabels labels{};
+  labels[200] = U'T';       // looks like A, but the font says it is T
+  labels[201] = U'\u0301';  // a combining mark has no cell of its own: the nearest instead
+  labels[202] = U'\u00e9';
+  LabelFontBlock(1, labels);
+  m.Fill("\xC8\xC9\xCA\xCB", 0x0F, 3, 0);
+  m.Fill("\xC8", 0x07, 4, 0);  // block 0 is not labelled
+  m.Refresh();
+  UnlabelFontBlock(1);
+  EXPECT_EQ(m.terminal.RowText(3, 4), "TB\u00e9\u2566");  // 203 unlabelled: as the card has it
+  EXPECT_EQ(m.terminal.RowText(4, 1), "\u255a");
+  m.Refresh();
+  EXPECT_EQ(m.terminal.RowText(3, 1), "A") << "the labels gone, the nearest glyph again";
 }
 
 }  // namespace
