@@ -1,13 +1,13 @@
 // kfdraw's main routine: start-up, the loop over keys and mouse reports, and the way out,
-// which puts the card back as kfdraw found it whichever way the program ends.
+// which puts back what kfdraw changed on the card whichever way the program ends.
 #include "draw/kfdraw.h"
 
 #include <cstdlib>
-#include <memory>
 
 #include "draw/emergency_save.h"
 #include "draw/transforms.h"
 #include "kits/fields/fields.h"
+#include "platform/adapter/card_restorer.h"
 #include "platform/common/font_labels.h"
 #include "platform/dos/dos.h"
 #include "platform/files/exit_cleanup.h"
@@ -22,35 +22,6 @@ namespace {
 constexpr std::uint8_t kKeyRedo = 18;  // Ctrl-R
 constexpr std::uint8_t kKeySpace = ' ';
 constexpr std::uint8_t kFieldForegroundColour = 7, kFieldBackgroundColour = 1;
-
-// The whole card as found, given back on every way out: an end, Ctrl-Break, a run-time
-// error, a key script that runs out and a closed terminal all unwind through the destructor,
-// and a signal that ends the program puts it back from its handler.
-class CardKeeper {
- public:
-  explicit CardKeeper(Adapter& adapter)
-      : state_(adapter.State()),
-        saved_(std::make_unique<AdapterState>(adapter.State())),
-        onSignal_(PutBackOnSignal, this) {}
-  ~CardKeeper() { PutBack(); }
-  CardKeeper(const CardKeeper&) = delete;
-  CardKeeper& operator=(const CardKeeper&) = delete;
-
- private:
-  // Plain stores into the mapped card, so a signal handler may make them.
-  void PutBack() {
-    const std::uint32_t generation = state_.generation;
-    auto* to = reinterpret_cast<unsigned char*>(&state_);
-    const auto* from = reinterpret_cast<const unsigned char*>(saved_.get());
-    for (std::size_t i = 0; i < sizeof(AdapterState); ++i) to[i] = from[i];
-    state_.generation = generation + 1;  // a viewer must redraw
-  }
-  static void PutBackOnSignal(void* self) { static_cast<CardKeeper*>(self)->PutBack(); }
-
-  AdapterState& state_;
-  std::unique_ptr<AdapterState> saved_;
-  OnSignalExit onSignal_;  // last, so it is registered only once the copy is whole
-};
 
 // One whole key event or mouse report.
 KeyEvent ReadDrawKey(Crt& crt) {
@@ -420,7 +391,10 @@ void ShowWholeFontAgain(DrawKits& kits, DrawState& state) {
 }
 
 void RunKfdraw(Machine& machine, DrawStart start) {
-  CardKeeper keeper(machine.adapter);
+  // What kfdraw changes on the card (font block 1, the block specifier, the screen and the
+  // cursor) is put back on every way out.
+  const CardKeeper<OnSignalExit> keeper(machine.adapter, {CardRestorer::Everything()},
+                                        CardAtTheEnd::kPutBack);
   ForgetEndingSignal();
   const EndingSignalCatcher catcher(machine);
   const BlockLabelsKeeper labelsKeeper;

@@ -3,7 +3,7 @@
 
 #include "draw/emergency_save.h"
 #include "draw/kfdraw.h"
-#include "frontend/host/real_machine.h"
+#include "frontend/host/full_screen_host.h"
 
 // The font is opened before the terminal is taken, so a file kfdraw cannot edit ends it with
 // one line on a screen left as it was.
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     kf::RunKfdraw(machine, std::move(start));
   };
   const int status =
-      kf::RunOnRealMachine(argc, argv, "kfdraw", run, {.fullScreen = true, .pointerReports = true});
+      kf::RunFullScreenOnRealMachine(argc, argv, "kfdraw", run, {.pointerReports = true});
   // Ended by SIGHUP or SIGTERM, with the work kept and the terminal given back: the status
   // says so, as the signal's own action would have.
   if (const int signal = kf::CaughtEndingSignal(); signal != 0) {

@@ -1,6 +1,6 @@
 #include "editor/editor.h"
-#include "frontend/host/real_machine.h"
+#include "frontend/host/full_screen_host.h"
 
 int main(int argc, char** argv) {
-  return kf::RunOnRealMachine(argc, argv, "kfedit", kf::KfeditMain, {.fullScreen = true});
+  return kf::RunFullScreenOnRealMachine(argc, argv, "kfedit", kf::KfeditMain);
 }

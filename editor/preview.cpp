@@ -1,10 +1,10 @@
 // Preview: the set as the card itself draws it. The glyphs go into font block 1 and dual mode
 // selects that block for the cells with attribute bit 3 set; each code's number is written in
 // the standard font and the character itself in the bright attribute, so in the edited glyph.
-#include <array>
 #include <cstdio>
 
 #include "editor/editor.h"
+#include "platform/adapter/card_restorer.h"
 #include "platform/files/exit_cleanup.h"
 #include "video/video_services.h"
 
@@ -15,45 +15,6 @@ constexpr int kPreviewSlot = 1;
 constexpr std::uint8_t kTableForeground = 7;  // on the blue background: 23, standard font
 constexpr std::uint8_t kGlyphAttribute = 31;  // bit 3 set: drawn from font block 1
 constexpr int kEntriesPerLine = 12;
-constexpr std::size_t kBlockBytes = std::size_t{kGlyphCount} * kGlyphSlotBytes;
-
-// The card's font state as Preview found it: the block specifier and font block 1. A signal
-// that ends the program during the preview puts it back, so the card is not left in dual mode
-// showing the edited set. (Ctrl-Break ends the program where it stands, as it always has.)
-class FoundFontState {
- public:
-  explicit FoundFontState(Adapter& adapter)
-      : state_(adapter.State()),
-        blockBase_(adapter.FontBlockBase(kFontBlock1)),
-        charMapSelect_(state_.charMapSelect),
-        block_(CopyOfBlock(state_, blockBase_)),
-        onSignal_(PutBackOnSignal, this) {}
-  FoundFontState(const FoundFontState&) = delete;
-  FoundFontState& operator=(const FoundFontState&) = delete;
-
- private:
-  using Block = std::array<std::uint8_t, kBlockBytes>;
-
-  static Block CopyOfBlock(const AdapterState& state, std::size_t base) {
-    Block block;
-    for (std::size_t i = 0; i < kBlockBytes; ++i) block[i] = state.plane2[(base + i) % kPlane2Size];
-    return block;
-  }
-  // Plain stores into the mapped card, so a signal handler may make them.
-  void PutBack() {
-    for (std::size_t i = 0; i < kBlockBytes; ++i)
-      state_.plane2[(blockBase_ + i) % kPlane2Size] = block_[i];
-    state_.charMapSelect = charMapSelect_;
-    ++state_.generation;
-  }
-  static void PutBackOnSignal(void* self) { static_cast<FoundFontState*>(self)->PutBack(); }
-
-  AdapterState& state_;
-  std::size_t blockBase_;
-  std::uint8_t charMapSelect_;
-  Block block_;
-  OnSignalExit onSignal_;  // last, so it is registered only once the copy is whole
-};
 
 void WriteTable(EditorKits& kits) {
   Crt& crt = kits.crt;
@@ -78,7 +39,12 @@ void Preview(EditorKits& kits, const EditorState& state) {
   Adapter& adapter = kits.crt.adapter();
   // Without memory for the slot the preview still runs; its table then stays on the screen.
   const bool saved = kits.win.SaveScreen(kPreviewSlot);
-  const FoundFontState found(adapter);
+  // A signal that ends the program during the preview puts back font block 1 and the block
+  // specifier, so the card is not left in dual mode showing the edited set. (Ctrl-Break ends
+  // the program where it stands, as it always has.)
+  const CardKeeper<OnSignalExit> found(
+      adapter, {CardRestorer::FontBlock(adapter, kFontBlock1), CardRestorer::BlockSpecifier()},
+      CardAtTheEnd::kLeave);
   LoadUserFont(adapter, kFontBlock1, kBytesPerGlyph, kGlyphCount, 0, state.charSet.data(),
                state.charSet.size());
   SetBlockSpecifier(adapter, kBlockSpecifierDual);

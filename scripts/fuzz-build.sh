@@ -5,7 +5,7 @@
 fuzz_build() {
   local flavour=$1
   shift
-  local options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKF_FUZZ=ON)
+  local options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKF_FUZZ=ON -DKF_WERROR=ON)
   if [ "$flavour" = sanitized ]; then
     options+=(-DKF_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link)
   fi

@@ -9,24 +9,15 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
-#include <optional>
 #include <sstream>
-#include <string>
 
 #include "frontend/host/key_script.h"
-#include "frontend/terminal/terminal_display.h"
-#include "frontend/terminal/terminal_keyboard.h"
-#include "frontend/terminal/terminal_profile.h"
 #include "frontend/terminal/terminal_session.h"
-#include "platform/adapterfile/adapter_file.h"
 #include "platform/common/cp437.h"
 #include "platform/common/process_start.h"
-#include "platform/common/unique_fd.h"
 
 namespace kf {
 namespace {
-
-constexpr int kHostFailureStatus = 1;
 
 Machine* gMachine = nullptr;
 
@@ -57,57 +48,13 @@ class InterruptBinding {
   InterruptBinding& operator=(const InterruptBinding&) = delete;
 };
 
-int RunBound(Machine& machine, const ProgramMain& main, const std::vector<std::string>& args,
-             std::string_view name) {
+}  // namespace
+
+int RunWithBreakOnInterrupt(Machine& machine, const ProgramMain& main,
+                            const std::vector<std::string>& args, std::string_view name) {
   InterruptBinding binding(machine);
   return RunProgram(machine, main, args, name);
 }
-
-// The program on the terminal's full screen; the terminal is given back before any message
-// for the user is written, whichever way the program ends.
-int RunFullScreen(Adapter card, int tty, const std::vector<std::string>& args,
-                  std::string_view name, const ProgramMain& main, HostOptions options) {
-  TerminalProfile profile;
-  std::string problem;
-  GraphicsChoice graphics;
-  if (!ParseGraphicsChoice(std::getenv("KF_GRAPHICS"), graphics, problem)) {
-    std::cerr << name << ": " << problem << "\n";
-    return kHostFailureStatus;
-  }
-  if (!LoadTerminalProfile(std::getenv("TERM"), tty, profile, problem)) {
-    std::cerr << name << ": " << problem << "; it needs a terminal that can show a full screen\n";
-    return kHostFailureStatus;
-  }
-  auto session = TerminalSession::Open(tty, profile, problem);
-  if (!session) {
-    std::cerr << name << ": " << problem << "\n";
-    return kHostFailureStatus;
-  }
-  HeldMessages host;
-  TerminalDisplay display(*session, profile, card, std::string(name));
-  TerminalKeyboard keyboard(*session, profile, display, graphics, std::string(name), host);
-  SleepingClock clock;
-  clock.SetBeforeWait([&display] { display.Refresh(); });
-  TerminalSpeaker speaker(tty, clock);
-  Machine machine{card, keyboard, speaker, clock, host};
-  keyboard.SetBreakFlag(&machine.breakPending);
-  keyboard.SetPointerReports(options.pointerReports);
-  int status;
-  try {
-    status = RunBound(machine, main, args, name);
-    display.Refresh();
-    keyboard.DropOwedReplies();
-  } catch (...) {
-    session->Restore();
-    host.WriteTo(STDERR_FILENO);
-    throw;
-  }
-  session->Restore();
-  host.WriteTo(STDERR_FILENO);
-  return status;
-}
-
-}  // namespace
 
 int OpenControllingTerminal() { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); }
 
@@ -140,52 +87,53 @@ void EchoHost::TextOutput(std::string_view bytes) {
 
 void EchoHost::ConsoleMessage(std::string_view text) { WriteToTerminal(STDERR_FILENO, text); }
 
-int RunOnRealMachine(int argc, char** argv, std::string_view name, const ProgramMain& main,
-                     HostOptions options) {
+bool StartOnRealMachine(int argc, char** argv, std::string_view name, HostStart& start,
+                        int& exitStatus) {
   std::string error;
+  exitStatus = kHostFailureStatus;
   if (!PrepareProcessStart(error)) {
     std::cerr << name << ": " << error << "\n";
-    return kHostFailureStatus;
+    return false;
   }
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::optional<std::vector<KeyEvent>> scriptKeys;
+  start.args.assign(argv + 1, argv + argc);
   if (const char* script = std::getenv("KF_KEYS"); script != nullptr && *script != '\0') {
-    scriptKeys.emplace();
-    if (!LoadKeyScript(script, *scriptKeys, error)) {
+    start.scriptKeys.emplace();
+    if (!LoadKeyScript(script, *start.scriptKeys, error)) {
       std::cerr << name << ": " << error << "\n";
-      return kBadKeyScriptStatus;
+      exitStatus = kBadKeyScriptStatus;
+      return false;
     }
   }
   std::ostringstream warnings;
-  auto mapped = MappedAdapter::OpenUsers(warnings, error);
+  start.adapter = MappedAdapter::OpenUsers(warnings, error);
   std::cerr << warnings.str();
-  if (!mapped) {
+  if (!start.adapter) {
     std::cerr << name << ": " << error << "\n";
-    return kHostFailureStatus;
+    return false;
   }
-  const UniqueFd terminal(OpenControllingTerminal());
-  const int tty = terminal.Get();
+  start.terminal = UniqueFd(OpenControllingTerminal());
+  return true;
+}
 
-  if (options.fullScreen && !scriptKeys) {
-    if (tty < 0) {
-      std::cerr << name
-                << ": there is no terminal to show the screen on; run it in a terminal, "
-                   "or give its keys in a script with KF_KEYS=FILE\n";
-      return kHostFailureStatus;
-    }
-    return RunFullScreen(mapped->Card(), tty, args, name, main, options);
-  }
-  // The tools echo their text output; a scripted run of a full-screen program shows nothing.
-  // Without a script there are no keys at all: a program that reads one ends with a clear
-  // message.
+// Without a script there are no keys at all: a program that reads one ends with a clear
+// message.
+int RunWithScriptedKeys(HostStart& start, std::string_view name, const ProgramMain& main,
+                        int echoFd) {
   const std::vector<KeyEvent> noKeys;
-  ScriptedKeyboard keyboard(ScriptedKeyboard::Typing::kOnDemand, scriptKeys ? *scriptKeys : noKeys);
-  const int echoFd = options.fullScreen ? -1 : tty;
+  ScriptedKeyboard keyboard(ScriptedKeyboard::Typing::kOnDemand,
+                            start.scriptKeys ? *start.scriptKeys : noKeys);
   SleepingClock clock;
   TerminalSpeaker speaker(echoFd, clock);
   EchoHost host(echoFd);
-  Machine machine{mapped->Card(), keyboard, speaker, clock, host};
-  return RunBound(machine, main, args, name);
+  Machine machine{start.adapter->Card(), keyboard, speaker, clock, host};
+  return RunWithBreakOnInterrupt(machine, main, start.args, name);
+}
+
+int RunOnRealMachine(int argc, char** argv, std::string_view name, const ProgramMain& main) {
+  HostStart start;
+  int exitStatus = 0;
+  if (!StartOnRealMachine(argc, argv, name, start, exitStatus)) return exitStatus;
+  return RunWithScriptedKeys(start, name, main, start.terminal.Get());
 }
 
 }  // namespace kf

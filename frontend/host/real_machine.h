@@ -1,26 +1,51 @@
-// Binds a program's main routine to the real adapter file and the user's terminal: a
-// full-screen program on a terminal gets the full-screen front end (keys from the terminal,
-// the card mirrored on it); KF_KEYS=FILE gives any program its keys from a script instead,
-// with no full-screen output.
+// Binds a program's main routine to the real adapter file and the user's terminal. A tool's
+// text output is echoed on the terminal as it is written; KF_KEYS=FILE gives any program its
+// keys from a script instead, with no full-screen output. The full-screen front end is in
+// full_screen_host.h, a library of its own: what it draws with (terminfo, the sixel pictures)
+// is then loaded by the full-screen programs only, not by every tool at its start.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/adapterfile/adapter_file.h"
+#include "platform/common/unique_fd.h"
 #include "platform/machine/machine.h"
 
 namespace kf {
 
-struct HostOptions {
-  // The program draws a full screen (the editor) rather than echoing its text output.
-  bool fullScreen = false;
-  // The mouse reports where it is pressed, dragged and released (a program that draws).
-  bool pointerReports = false;
+// Runs a command-line tool: its text output echoed on the terminal, its keys from KF_KEYS or
+// none at all.
+int RunOnRealMachine(int argc, char** argv, std::string_view name, const ProgramMain& main);
+
+// What every program starts from: its arguments, the keys of a KF_KEYS script when one is
+// given, the shared card and the controlling terminal (Get() is -1 when there is none).
+struct HostStart {
+  std::vector<std::string> args;
+  std::optional<std::vector<KeyEvent>> scriptKeys;
+  std::unique_ptr<MappedAdapter> adapter;
+  UniqueFd terminal;
 };
 
-int RunOnRealMachine(int argc, char** argv, std::string_view name, const ProgramMain& main,
-                     HostOptions options = {});
+// False when the program cannot start: the reason is on stderr, exitStatus what to end with.
+bool StartOnRealMachine(int argc, char** argv, std::string_view name, HostStart& start,
+                        int& exitStatus);
+
+// Runs the program on the script's keys (or none), its text output echoed to echoFd (nowhere
+// when it is -1).
+int RunWithScriptedKeys(HostStart& start, std::string_view name, const ProgramMain& main,
+                        int echoFd);
+
+// Runs the program with Ctrl-C as its Ctrl-Break.
+int RunWithBreakOnInterrupt(Machine& machine, const ProgramMain& main,
+                            const std::vector<std::string>& args, std::string_view name);
+
+// The status a program ends with when the host cannot run it.
+inline constexpr int kHostFailureStatus = 1;
 
 // The controlling terminal as a file descriptor, or -1 when the process has none.
 int OpenControllingTerminal();

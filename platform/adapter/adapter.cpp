@@ -67,6 +67,10 @@ void Adapter::Install(AdapterKind kind) {
   std::memset(state_->reserved, 0, sizeof state_->reserved);
   state_->kind = static_cast<std::uint8_t>(kind);
   state_->printScreenAllRows = 0;
+  Wrote(state_->plane2, sizeof state_->plane2);
+  Wrote(state_->bda, sizeof state_->bda);
+  Wrote(&state_->kind, 1);
+  Wrote(&state_->printScreenAllRows, 1);
   Touch();
 }
 
@@ -78,6 +82,7 @@ std::uint16_t Adapter::Bda16(std::size_t offset) const {
 
 void Adapter::SetBda8(std::size_t offset, std::uint8_t value) {
   state_->bda[offset % kBiosDataSize] = value;
+  Wrote(&state_->bda[offset % kBiosDataSize], 1);
   Touch();
 }
 
@@ -123,12 +128,15 @@ void Adapter::PutCell(int row, int col, std::uint8_t ch, std::uint8_t attr) {
   const std::size_t at = CellOffset(row, col);
   state_->text[at] = ch;
   state_->text[at + 1] = attr;
+  Wrote(&state_->text[at], 2);
   Touch();
 }
 
 void Adapter::PutChar(int row, int col, std::uint8_t ch) {
   if (!InScreen(row, col)) return;
-  state_->text[CellOffset(row, col)] = ch;
+  const std::size_t at = CellOffset(row, col);
+  state_->text[at] = ch;
+  Wrote(&state_->text[at], 1);
   Touch();
 }
 
@@ -166,6 +174,10 @@ void Adapter::WriteCells(long firstCell, const std::uint8_t* chars, std::size_t 
       StoreChars(text + at, from, piece);
     else
       StoreCells(text + at, from, piece, attr);
+    if (keepAttr)
+      Wrote(text + at, piece, 2);
+    else
+      Wrote(text + at, 2 * piece);
     from += piece;
     left -= piece;
     at = 0;
@@ -178,6 +190,7 @@ void Adapter::FillTextMemory(std::uint8_t ch, std::uint8_t attr) {
     state_->text[i] = ch;
     state_->text[i + 1] = attr;
   }
+  Wrote(state_->text, kTextMemorySize);
   Touch();
 }
 
@@ -188,12 +201,24 @@ void Adapter::SetCursorPosition(int row, int col) {
 
 void Adapter::SetPlane2(std::size_t offset, std::uint8_t value) {
   state_->plane2[offset % kPlane2Size] = value;
+  WrotePlane2(offset, 1);
   Touch();
 }
 
 void Adapter::WritePlane2(std::size_t offset, const std::uint8_t* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) state_->plane2[(offset + i) % kPlane2Size] = bytes[i];
+  WrotePlane2(offset, count);
   Touch();
+}
+
+// In at most two pieces, the bytes up to the end of plane 2 and those wrapped round.
+void Adapter::WrotePlane2(std::size_t offset, std::size_t count) {
+  if (watcher_ == nullptr) return;
+  const std::size_t at = offset % kPlane2Size;
+  const std::size_t all = std::min(count, kPlane2Size);
+  const std::size_t first = std::min(all, kPlane2Size - at);
+  Wrote(&state_->plane2[at], first);
+  if (all > first) Wrote(state_->plane2, all - first);
 }
 
 // VGA blocks 0-3 are 16 KB apart with 4-7 between them (bases 0000h 4000h 8000h C000h, then
@@ -218,27 +243,33 @@ int Adapter::BlockForIntensity(bool intensity) const {
 
 void Adapter::SetCharMapSelect(std::uint8_t value) {
   state_->charMapSelect = value;
+  Wrote(&state_->charMapSelect, 1);
   Touch();
 }
 
 void Adapter::SetCharHeight(int height) {
   state_->charHeight = static_cast<std::uint8_t>(height);
+  Wrote(&state_->charHeight, 1);
   Touch();
 }
 
 void Adapter::SetVerticalDisplayEnd(int lastScanLine) {
   state_->verticalDisplayEnd = static_cast<std::uint16_t>(lastScanLine);
+  Wrote(&state_->verticalDisplayEnd, sizeof state_->verticalDisplayEnd);
   Touch();
 }
 
 void Adapter::SetDisplayedScanLines(int lines) {
   state_->displayedScanLines = static_cast<std::uint16_t>(lines);
+  Wrote(&state_->displayedScanLines, sizeof state_->displayedScanLines);
   Touch();
 }
 
 void Adapter::SetCursorRegisters(std::uint8_t start, std::uint8_t end) {
   state_->cursorStartReg = start;
   state_->cursorEndReg = end;
+  Wrote(&state_->cursorStartReg, 1);
+  Wrote(&state_->cursorEndReg, 1);
   Touch();
 }
 
@@ -253,16 +284,19 @@ bool Adapter::VisibleCursorLines(int& start, int& end) const {
 
 void Adapter::SetLineGraphics(bool on) {
   state_->lineGraphics = on ? 1 : 0;
+  Wrote(&state_->lineGraphics, 1);
   Touch();
 }
 
 void Adapter::SetBlinkEnabled(bool on) {
   state_->blinkEnabled = on ? 1 : 0;
+  Wrote(&state_->blinkEnabled, 1);
   Touch();
 }
 
 void Adapter::SetPrintScreenAllRows(bool on) {
   state_->printScreenAllRows = on ? 1 : 0;
+  Wrote(&state_->printScreenAllRows, 1);
   Touch();
 }
 

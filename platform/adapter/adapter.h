@@ -5,6 +5,7 @@
 // lead outside the record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/adapter/adapter_state.h"
@@ -16,6 +17,17 @@ namespace kf {
 inline constexpr std::uint8_t kDefaultAttribute = 0x07;  // light grey on black
 inline constexpr std::uint8_t kBlank = ' ';
 
+// Told of each store a program makes into the card's record through an adapter: `count`
+// bytes every `stride` from `offset` within the record, as they now stand.
+class CardWriteWatcher {
+ public:
+  virtual void Wrote(const AdapterState& state, std::size_t offset, std::size_t count,
+                     std::size_t stride) = 0;
+
+ protected:
+  ~CardWriteWatcher() = default;
+};
+
 class Adapter {
  public:
   // `lock` keeps the card's services apart from other programs that share it; a card used by
@@ -25,6 +37,12 @@ class Adapter {
   AdapterState& State() { return *state_; }
   const AdapterState& State() const { return *state_; }
   CardLock* Lock() const { return lock_; }
+  // Null for none; the one watched before is given back, for a watcher to pass stores on.
+  CardWriteWatcher* Watch(CardWriteWatcher* watcher) {
+    CardWriteWatcher* before = watcher_;
+    watcher_ = watcher;
+    return before;
+  }
   AdapterKind Kind() const;
   const KindTraits& Traits() const { return TraitsOf(Kind()); }
 
@@ -103,8 +121,17 @@ class Adapter {
     return key == geometryKey_ ? displayedCells_ : RecountCells(key);
   }
   long RecountCells(std::uint64_t key) const;
+  void Wrote(const void* at, std::size_t count, std::size_t stride = 1) {
+    if (watcher_ != nullptr)
+      watcher_->Wrote(*state_,
+                      static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) -
+                                               reinterpret_cast<std::uint8_t*>(state_)),
+                      count, stride);
+  }
+  void WrotePlane2(std::size_t offset, std::size_t count);
   AdapterState* state_;
   CardLock* lock_;
+  CardWriteWatcher* watcher_ = nullptr;
   // The geometry RecountCells last worked out (no geometry has key ~0).
   mutable std::uint64_t geometryKey_ = ~std::uint64_t{0};
   mutable long displayedCells_ = 0;

@@ -8,7 +8,7 @@
 namespace kf {
 
 inline constexpr char kAdapterMagic[8] = {'K', 'F', 'A', 'D', 'A', 'P', 'T', 'R'};
-inline constexpr std::uint32_t kAdapterVersion = 1;
+inline constexpr std::uint32_t kAdapterVersion = 2;
 
 inline constexpr std::size_t kPlane2Size = 0x10000;     // character generator, 64 KB
 inline constexpr std::size_t kTextMemorySize = 0x8000;  // text video memory, 32 KB
@@ -54,11 +54,13 @@ struct AdapterState {
   std::uint8_t printScreenAllRows;
   std::uint16_t displayedScanLines;  // 200, 350 or 400
   std::uint16_t verticalDisplayEnd;  // last displayed scan line
-  // The lock that keeps programs' services apart: 0 free, else held (2: with waiters), and
-  // the holder's process id, so a waiter can tell a holder that died.
+  // The lock that keeps programs' services apart: its holder, and the word waited on (0 free,
+  // else held; 2: with waiters). The holder is the process id in the low half and its start
+  // time in the high half, so a waiter can tell the holder from a process that died and from
+  // another process that now has its id; 0 while free or just being taken.
+  std::uint64_t lockHolder;
   std::uint32_t lockWord;
-  std::uint32_t lockOwner;
-  std::uint8_t reserved[36];
+  std::uint8_t reserved[32];
   std::uint8_t plane2[kPlane2Size];
   std::uint8_t text[kTextMemorySize];
   std::uint8_t bda[kBiosDataSize];

@@ -256,7 +256,9 @@ class TempFile {
 
   // 0, or the errno of the failed creation.
   int Create(const std::string& base, mode_t mode) {
-    const std::string prefix = "." + base.substr(0, kTempBaseChars) + "." + ProgramTag() + "-";
+    // Characters, not one-character strings: GCC 12 at -O3 reports a false -Wrestrict overlap
+    // for a one-character literal put in front of a temporary string (GCC bug 105329).
+    const std::string prefix = '.' + base.substr(0, kTempBaseChars) + '.' + ProgramTag() + '-';
     for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
       const std::string name = prefix + RandomChars(kTempRandomChars);
       // Created and registered together, so no signal finds it unregistered.

@@ -324,6 +324,43 @@ TEST(Kfdraw, AsksBeforeQuittingWithUnsavedChangesAndGivesTheCardBack) {
   EXPECT_EQ(broken.sm.adapter().CharAt(0, 0), 'X') << "Ctrl-C gives the card back too";
 }
 
+// Another program holds the lock at kfdraw's start, lets it go, loads font block 2 and writes
+// on the screen while kfdraw runs: its work and the free lock stay; what kfdraw changed goes.
+TEST(Kfdraw, PutsBackOnlyWhatItChangedAndNeverTheLock) {
+  DrawRun run;
+  Adapter& card = run.sm.adapter();
+  card.PutCell(0, 0, 'X', 0x4E);
+  const std::uint8_t blockOneBefore = BlockOneRow(card, 'A', 3);
+  const std::uint8_t specifierBefore = card.State().charMapSelect;
+  constexpr std::uint64_t kOtherHolder = 4242;
+  card.State().lockWord = 1;
+  card.State().lockHolder = kOtherHolder;
+  const std::size_t blockTwo = card.FontBlockBase(2);
+  constexpr int kOtherRow = 5, kOtherCol = 70;  // in the table kfdraw draws
+  bool otherRan = false;
+  auto snapshot = run.keyboard.beforeRead;
+  run.keyboard.beforeRead = [&] {
+    if (!otherRan) {
+      Adapter other(card.State());
+      card.State().lockHolder = 0;
+      card.State().lockWord = 0;
+      other.SetPlane2(blockTwo, 0x5A);
+      other.PutCell(kOtherRow, kOtherCol, 'Z', 0x1F);
+      otherRan = true;
+    }
+    snapshot();
+  };
+  run.Run("<Space> q y");
+  ASSERT_TRUE(otherRan);
+  EXPECT_EQ(card.State().lockWord, 0u) << "the lock held at the start is not left held";
+  EXPECT_EQ(card.State().lockHolder, 0u);
+  EXPECT_EQ(card.Plane2(blockTwo), 0x5A) << "another program's font block 2 stays";
+  EXPECT_EQ(card.CharAt(kOtherRow, kOtherCol), 'Z') << "another program's text stays";
+  EXPECT_EQ(card.CharAt(0, 0), 'X') << "the screen kfdraw drew over comes back";
+  EXPECT_EQ(BlockOneRow(card, 'A', 3), blockOneBefore);
+  EXPECT_EQ(card.State().charMapSelect, specifierBefore);
+}
+
 TEST(Kfdraw, AFileThatIsNoFontEndsItBeforeTheScreenIsTouched) {
   test::TempDir dir;
   const std::string path = dir.Write("bad.fnt", std::string(100, 'x'));

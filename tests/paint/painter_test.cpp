@@ -216,7 +216,7 @@ TEST(Painter, TheCardIsFreeWheneverTheTableIsRead) {
     int reads = 0, readsWhileHeld = 0;
   };
   std::string table;
-  for (int i = 0; i < 40; ++i) table += Record("T", "n" + std::to_string(i), "14,1,1,1,0,0");
+  for (int i = 0; i < 40; ++i) table += Record("T", 'n' + std::to_string(i), "14,1,1,1,0,0");
   PipeLikeSource source(table, s.sm.state());
   s.sm.Run([&](Machine& machine, const std::vector<std::string>&) {
     Crt crt(machine);

@@ -10,9 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "platform/adapter/adapter.h"
+#include "platform/adapter/card_lock.h"
+#include "platform/adapter/card_restorer.h"
 #include "tests/support/temp_dir.h"
 
 namespace kf {
@@ -63,9 +66,14 @@ TEST_F(AdapterFile, AnInvalidFileIsReplacedByAFreshAdapterWithAMessage) {
     std::string bytes;
   };
   std::string wrongMagic(sizeof(AdapterState), '\0');
+  auto older = std::make_unique<AdapterState>();
+  InitialiseAdapterState(*older, AdapterKind::kVga);
+  older->version = kAdapterVersion - 1;  // a card file of the layout before this one
+  const std::string olderBytes(reinterpret_cast<const char*>(older.get()), sizeof *older);
   const Case cases[] = {{"empty-ish", "x"},
                         {"truncated", std::string(1000, 'K')},
                         {"wrong magic", wrongMagic},
+                        {"older version", olderBytes},
                         {"too long", std::string(sizeof(AdapterState) + 5, 'A')}};
   for (const Case& c : cases) {
     std::ofstream(path_, std::ios::binary | std::ios::trunc) << c.bytes;
@@ -201,6 +209,83 @@ TEST_F(AdapterFile, ALockWhoseHolderDiedIsTakenOver) {
   card.Lock()->Release();
   alarm(0);
   EXPECT_EQ(mapped->State().lockWord, 0u);
+}
+
+// A lock word held in the name of a process that lives but is not the holder: process 1, a
+// process id now used by another process, an id no process can have. Each is taken over.
+TEST_F(AdapterFile, ALockNamingALiveProcessThatIsNotItsHolderIsTakenOver) {
+  auto mapped = Open();
+  ASSERT_TRUE(mapped);
+  int alive[2];
+  ASSERT_EQ(pipe(alive), 0);
+  const pid_t other = fork();
+  if (other == 0) {  // lives until the test closes its end, or ends
+    close(alive[1]);
+    char byte;
+    (void)!read(alive[0], &byte, 1);
+    _exit(0);
+  }
+  close(alive[0]);
+  constexpr std::uint64_t kOtherStart = std::uint64_t{1} << 32;
+  const struct {
+    const char* what;
+    std::uint64_t holder;
+  } cases[] = {{"process 1", LockHolderFor(1) ^ kOtherStart},
+               {"a reused process id", LockHolderFor(other) ^ kOtherStart},
+               {"no process id", 0xFFFF'FFFF}};
+  for (const auto& c : cases) {
+    mapped->State().lockWord = 1;
+    mapped->State().lockHolder = c.holder;
+    alarm(60);  // a hang here fails the test instead of the run
+    Adapter card = mapped->Card();
+    card.Lock()->Acquire();
+    EXPECT_NE(mapped->State().lockHolder, c.holder) << c.what;
+    card.Lock()->Release();
+    alarm(0);
+    EXPECT_EQ(mapped->State().lockWord, 0u) << c.what;
+    EXPECT_EQ(mapped->State().lockHolder, 0u) << c.what;
+  }
+  close(alive[1]);
+  waitpid(other, nullptr, 0);
+}
+
+// From a signal handler the card is put back without the lock: here another program holds it
+// (the handler must not wait for it, nor free it), and what that program wrote stays.
+TEST_F(AdapterFile, ASignalPutsBackWhatThisProgramChangedAndLeavesTheLockAlone) {
+  auto mapped = Open();
+  ASSERT_TRUE(mapped);
+  Adapter card = mapped->Card();
+  const std::uint8_t before = card.CharAt(0, 1);
+  CardRestorer restorer(card, {CardRestorer::Everything()});
+  card.PutCell(0, 0, 'K', 0x1E);
+  card.PutCell(0, 1, 'L', 0x1E);
+  int held[2], done[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t other = fork();
+  if (other == 0) {  // holds the lock until the test closes its end, or ends
+    close(done[1]);
+    auto own = OpenAndLock();
+    Adapter(own->State()).PutCell(0, 0, 'O', 0x2F);
+    (void)!write(held[1], "h", 1);
+    char byte;
+    (void)!read(done[0], &byte, 1);
+    _exit(0);
+  }
+  ASSERT_TRUE(Readable(held[0], 20000));
+  const std::uint64_t holder = mapped->State().lockHolder;
+  alarm(60);
+  CardRestorer::PutBackOnSignal(&restorer);
+  alarm(0);
+  EXPECT_NE(mapped->State().lockWord, 0u);
+  EXPECT_EQ(mapped->State().lockHolder, holder);
+  EXPECT_EQ(card.CharAt(0, 0), 'O') << "another program's cell stays";
+  EXPECT_EQ(card.CharAt(0, 1), before) << "this program's cell is put back";
+  close(done[1]);
+  waitpid(other, nullptr, 0);
+  close(done[0]);
+  close(held[0]);
+  close(held[1]);
 }
 
 TEST_F(AdapterFile, DefaultLocationIsAPrivateDirectory) {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "frontend/host/real_machine.h"
+#include "frontend/host/full_screen_host.h"
 #include "kits/win/win.h"
 #include "platform/adapter/rom_fonts.h"
 #include "platform/dos/dos.h"
@@ -89,5 +89,5 @@ void DemoMain(Machine& machine, const std::vector<std::string>&) {
 }  // namespace kf
 
 int main(int argc, char** argv) {
-  return kf::RunOnRealMachine(argc, argv, "demo", kf::DemoMain, {.fullScreen = true});
+  return kf::RunFullScreenOnRealMachine(argc, argv, "demo", kf::DemoMain);
 }
