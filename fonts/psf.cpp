@@ -264,6 +264,12 @@ bool HasSequences(const std::vector<GlyphUnicode>& table) {
                      [](const GlyphUnicode& entry) { return !entry.sequences.empty(); });
 }
 
+// The table bits of a PSF1 mode: "has sequences" says there is a table too, and kbd takes no
+// mode with both bits set.
+std::uint8_t Psf1TableMode(const std::vector<GlyphUnicode>& table) {
+  return HasSequences(table) ? kPsf1ModeHasSequences : kPsf1ModeHasTable;
+}
+
 }  // namespace
 
 FontError DecodePsf(Bytes bytes, Font& font) {
@@ -276,8 +282,7 @@ FontError EncodePsf1(const Font& font, std::vector<std::uint8_t>& out) {
   if (FontError error = CheckPsfShape(font)) return error;
   const std::vector<GlyphUnicode> table = TableToWrite(font);
   Psf1Header header;
-  header.mode = static_cast<std::uint8_t>(kPsf1ModeHasTable |
-                                          (HasSequences(table) ? kPsf1ModeHasSequences : 0) |
+  header.mode = static_cast<std::uint8_t>(Psf1TableMode(table) |
                                           (font.glyphCount == kDualGlyphs ? kPsf1Mode512 : 0));
   header.glyphBytes = static_cast<std::uint8_t>(font.height);
   out = {kPsf1Magic[0], kPsf1Magic[1], header.mode, header.glyphBytes};
@@ -326,8 +331,7 @@ FontError EncodePsfLikeSource(const Font& font, std::vector<std::uint8_t>& out) 
   if (psf2) {
     out[sizeof kPsf2Magic + 2 * sizeof(std::uint32_t)] |= kPsf2HasTable;
   } else {
-    out[2] = static_cast<std::uint8_t>(out[2] | kPsf1ModeHasTable |
-                                       (HasSequences(font.unicode) ? kPsf1ModeHasSequences : 0));
+    out[2] = static_cast<std::uint8_t>((out[2] & kPsf1Mode512) | Psf1TableMode(font.unicode));
   }
   out.insert(out.end(), font.rows.begin(), font.rows.end());
   psf2 ? AppendPsf2Table(TableToWrite(font), out) : AppendPsf1Table(TableToWrite(font), out);

@@ -342,6 +342,17 @@ std::string OwnTable() {
   return table;
 }
 
+// kbd (psfgettable, setfont) takes PSF1 modes 0 to 5 only: "has sequences" stands for the
+// table bit as well, never beside it.
+TEST(Psf, APsf1WithSequencesHasTheModeKbdReads) {
+  const Font font = Decode(Psf2WithTable(8, 8, OwnTable()), FontFormat::kPsf);
+  const std::string psf1 = Encode(font, FontFormat::kPsf);
+  ASSERT_GE(psf1.size(), 4u);
+  EXPECT_EQ(static_cast<std::uint8_t>(psf1[2]), 0x04);
+  EXPECT_EQ(Decode(psf1, FontFormat::kPsf).unicode[1].sequences,
+            (std::vector<std::u32string>{U"A\u030A"}));
+}
+
 TEST(Psf, ItsTableIsReadIntoTheModelAndEveryWriterWritesIt) {
   const Font font = Decode(Psf2WithTable(8, 6, OwnTable()), FontFormat::kPsf);
   ASSERT_EQ(font.unicode.size(), 256u);
