@@ -17,8 +17,8 @@ using fonts::Font;
 using fonts::FontError;
 using fonts::FontFormat;
 
-constexpr int kUsageStatus = 2;
-constexpr int kFailureStatus = 1;
+constexpr int kUsageStatus = kKfconvertUsageStatus;
+constexpr int kFailureStatus = kKfconvertFailureStatus;
 
 constexpr const char* kUsage =
     "usage: kfconvert [--from FORMAT] [--to FORMAT] [--half 0|1] [--codepage NAME] INPUT OUTPUT\n"
