@@ -235,7 +235,7 @@ void OpenFontCommand(DrawKits& kits, DrawState& state) {
   GlyphFont font;
   FontOrigin origin;
   std::string reason;
-  const DrawCodePage* page = state.codePage ? &*state.codePage : nullptr;
+  const fonts::CodePage* page = state.codePage ? &*state.codePage : nullptr;
   switch (OpenDrawFont(name, 0, font, origin, reason, page)) {
     case OpenResult::kMissing:
       RefusalBeep(kits);

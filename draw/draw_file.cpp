@@ -133,7 +133,14 @@ void ReshapeSource(fonts::Font& out, const GlyphFont& font, int half) {
   PatchPsfHeight(out.psfHeader, height);
   if (!out.sourceText.empty() && out.source == FontFormat::kBdf) {
     const int ascent = out.ascent >= 0 && out.ascent <= height ? out.ascent : height - height / 4;
+    const std::size_t before = out.sourceText.size();
     out.sourceText = PatchBdfMetrics(out.sourceText, height, ascent);
+    // Only header lines changed: the character blocks moved by the difference.
+    const std::size_t after = out.sourceText.size();
+    for (fonts::Font::BdfBlock& block : out.bdfBlocks) {
+      block.start = block.start + after - before;
+      block.end = block.end + after - before;
+    }
   }
 }
 
@@ -171,7 +178,7 @@ FontOrigin OriginForName(const std::string& name, GlyphShape shape) {
 }
 
 OpenResult OpenDrawFont(const std::string& name, int half, GlyphFont& font, FontOrigin& origin,
-                        std::string& error, const DrawCodePage* codePage) {
+                        std::string& error, const fonts::CodePage* codePage) {
   std::vector<std::uint8_t> data;
   bool missing = false;
   // Taken before the bytes: a file changed while being read then counts as changed.
@@ -189,7 +196,7 @@ OpenResult OpenDrawFont(const std::string& name, int half, GlyphFont& font, Font
 
 bool OpenDrawFontBytes(const std::string& name, std::vector<std::uint8_t> data, int half,
                        GlyphFont& font, FontOrigin& origin, std::string& error,
-                       const DrawCodePage* codePage) {
+                       const fonts::CodePage* codePage) {
   FontOrigin read;
   read.half = half;
   read.onDisk = codePage == nullptr;  // in another order, the file is not saved as it was
@@ -201,7 +208,8 @@ bool OpenDrawFontBytes(const std::string& name, std::vector<std::uint8_t> data, 
       return false;
     }
   }
-  fonts::FontError failure = DecodeDrawFont(data, FormatOf(name, data), codePage, read.source);
+  fonts::FontError failure =
+      fonts::DecodeFont(data, FormatOf(name, data), read.source, {.codePage = codePage});
   if (!failure) failure = fonts::CheckFitsCell(read.source);
   if (failure) {
     error = failure.what;

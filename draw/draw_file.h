@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "draw/code_page_adapter.h"
 #include "draw/glyph_font.h"
 #include "fonts/font_formats.h"
 
@@ -46,12 +45,12 @@ enum class OpenResult { kOpened, kMissing, kRefused };
 // With a code page, codes 0-255 take its characters, and a save writes the font anew in
 // its format, in that order.
 OpenResult OpenDrawFont(const std::string& name, int half, GlyphFont& font, FontOrigin& origin,
-                        std::string& error, const DrawCodePage* codePage = nullptr);
+                        std::string& error, const fonts::CodePage* codePage = nullptr);
 
 // The same for bytes already read from the file `name` (its ending names the format).
 bool OpenDrawFontBytes(const std::string& name, std::vector<std::uint8_t> data, int half,
                        GlyphFont& font, FontOrigin& origin, std::string& error,
-                       const DrawCodePage* codePage = nullptr);
+                       const fonts::CodePage* codePage = nullptr);
 
 // The file's bytes for `font` in the origin's format, unpacked; `saved` takes the origin that
 // describes the file once they are written, for the saves after it.

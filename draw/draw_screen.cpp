@@ -1,5 +1,6 @@
 // kfdraw's screen, all by direct writes: the status line, the pixel grid in its frame, the
 // table of the 256 glyphs and the sample line in the font itself, the help and command rows.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -36,12 +37,11 @@ std::string Printed(const char* format, int a, int b = 0) {
   return text;
 }
 
-// What the glyph stands for, cut short where the list is long.
-std::string StatusLabel(const fonts::GlyphUnicode& label) {
-  constexpr std::size_t kRoom = 20;
+// What the glyph stands for, cut short to `room` where the list is long.
+std::string StatusLabel(const fonts::GlyphUnicode& label, std::size_t room) {
   const std::string text = LabelText(label);
   if (text.empty()) return "no Unicode";
-  return text.size() <= kRoom ? text : text.substr(0, kRoom - 2) + "..";
+  return text.size() <= room ? text : text.substr(0, room - 2) + "..";
 }
 
 // Pairs of key and meaning, the key in the key-name colours.
@@ -117,15 +117,23 @@ std::optional<std::uint8_t> TableCodeAt(int screenRow, int screenCol) {
 
 void DrawStatusLine(DrawKits& kits, const DrawState& state) {
   Put(kits, " kfdraw ", kDrawStatusRow, 1, kDrawTitle);
-  std::string text = Printed("Glyph %3d 0x%02X ", state.currentChar, state.currentChar) +
-                     StatusLabel(state.font.labels[state.currentChar]) +
-                     Printed("   %dx%d", state.font.shape.width, state.font.shape.height) +
+  const std::string glyph = Printed("Glyph %3d 0x%02X ", state.currentChar, state.currentChar);
+  std::string rest = Printed("   %dx%d", state.font.shape.width, state.font.shape.height) +
                      Printed("   Pixel %d,%-2d   ", state.cursorCol, state.cursorRow);
   const std::string name = state.fileName.empty() ? "(no name)" : ShownName(state.fileName);
   // With two fonts open, which of them this is.
-  if (state.otherFont) text += "Font " + std::to_string(state.shownFont) + ": ";
+  if (state.otherFont) rest += "Font " + std::to_string(state.shownFont) + ": ";
   const bool modified = state.history.Modified();
   const std::size_t width = static_cast<std::size_t>(kits.columns - kStatusTextCol + 1);
+  // A long list of code points gives way to the file's own name (its folders may still be
+  // cut), down to a few of its characters.
+  constexpr std::size_t kMostLabel = 20, kLeastLabel = 8;
+  const std::size_t slash = name.rfind('/');
+  const std::size_t ownName = slash == std::string::npos ? name.size() : name.size() - slash - 1;
+  const std::size_t used = glyph.size() + rest.size() + ownName + (modified ? 2 : 0);
+  const std::size_t labelRoom =
+      std::clamp(width > used ? width - used : 0, kLeastLabel, kMostLabel);
+  std::string text = glyph + StatusLabel(state.font.labels[state.currentChar], labelRoom) + rest;
   const std::size_t room = width - text.size() - (modified ? 2 : 0);
   // A long name shows its end, where the file's own name is.
   text += name.size() <= room ? name : name.substr(name.size() - room);

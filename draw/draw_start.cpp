@@ -18,8 +18,8 @@ constexpr const char* kUsage =
 
 // The code page is known before the font is read, so a name iconv does not know costs nothing.
 bool TakeCodePage(const std::string& name, DrawStart& start, std::string& error) {
-  DrawCodePage page;
-  if (const fonts::FontError failure = LoadDrawCodePage(name, page)) {
+  fonts::CodePage page;
+  if (const fonts::FontError failure = fonts::LoadCodePage(name, page)) {
     error = "--codepage: " + failure.what;
     return false;
   }
@@ -66,7 +66,7 @@ bool ParseArgs(const std::vector<std::string>& args, DrawStart& start, std::stri
 }
 
 // A new font's glyphs stand for the characters of the code page chosen, or of code page 437.
-GlyphLabels NewFontLabels(const std::optional<DrawCodePage>& page) {
+GlyphLabels NewFontLabels(const std::optional<fonts::CodePage>& page) {
   GlyphLabels labels = LabelsOf(fonts::Font{}, 0);
   if (!page) return labels;
   for (int code = 0; code < kGlyphCount; ++code)
@@ -83,7 +83,7 @@ bool OpenStartFont(const std::string& name, const DrawStart& start, GlyphFont& f
   font.labels = NewFontLabels(start.codePage);
   if (name.empty()) return true;
   std::string reason;
-  const DrawCodePage* page = start.codePage ? &*start.codePage : nullptr;
+  const fonts::CodePage* page = start.codePage ? &*start.codePage : nullptr;
   switch (OpenDrawFont(name, start.half, font, origin, reason, page)) {
     case OpenResult::kOpened:
       return true;

@@ -36,8 +36,8 @@ struct OpenDrawnFont {
 struct DrawStart {
   int height = kDrawDefaultHeight;
   int half = 0;
-  std::string fileName;                  // empty: a blank font, the name asked at the first save
-  std::optional<DrawCodePage> codePage;  // --codepage: which characters go to codes 0-255
+  std::string fileName;                     // empty: a blank font, the name asked at the first save
+  std::optional<fonts::CodePage> codePage;  // --codepage: which characters go to codes 0-255
   GlyphFont font;
   FontOrigin origin;
   std::optional<OpenDrawnFont> second;  // the second file, shown after Tab
@@ -52,7 +52,7 @@ struct DrawState {
   GlyphFont font;
   FontOrigin origin;
   std::string fileName;
-  std::optional<DrawCodePage> codePage;  // for the fonts opened later too
+  std::optional<fonts::CodePage> codePage;  // for the fonts opened later too
   std::uint8_t currentChar = 32;
   int cursorRow = 1, cursorCol = 1;  // the pixel the cursor stands on, from 1
   // One glyph or a range, shared by both fonts.

@@ -81,7 +81,8 @@ const char* FormatName(FontFormat format) {
   return "?";
 }
 
-FontError DecodeFont(std::span<const std::uint8_t> bytes, FontFormat format, Font& font) {
+FontError DecodeFont(std::span<const std::uint8_t> bytes, FontFormat format, Font& font,
+                     const ReadOptions& options) {
   FontError error;
   switch (format) {
     case FontFormat::kRaw:
@@ -92,18 +93,29 @@ FontError DecodeFont(std::span<const std::uint8_t> bytes, FontFormat format, Fon
       error = DecodePsf(bytes, font);
       break;
     case FontFormat::kBdf:
+      error = DecodeBdf(bytes, options, font);
+      break;
     case FontFormat::kPcf:
-      error = DecodeBitmapFont(bytes, format, font);
+      error = DecodePcf(bytes, options, font);
       break;
     case FontFormat::kPng:
       error = DecodePng(bytes, font);
       break;
     case FontFormat::kYaff:
-      error = DecodeYaff(bytes, font);
+      error = DecodeYaff(bytes, options, font);
       break;
   }
-  if (!error) font.rowsAsRead = font.rows;
-  return error;
+  if (error) return error;
+  FinishReading(format, options, font);
+  return {};
+}
+
+void FinishReading(FontFormat format, const ReadOptions& options, Font& font) {
+  // BDF, PCF and yaff take the code page as they read; the others are arranged here.
+  const bool arrangedByReader =
+      format == FontFormat::kBdf || format == FontFormat::kPcf || format == FontFormat::kYaff;
+  if (options.codePage != nullptr && !arrangedByReader) SelectCodePage(font, *options.codePage);
+  font.rowsAsRead = font.rows;
 }
 
 FontError CheckFitsCell(const Font& font) {

@@ -1,12 +1,20 @@
 // Fonts in the formats people already have (raw font files, PSF, BDF, PCF, PNG sheets, yaff),
 // read into one model and written back out.
 //
-// A `Font` holds 256 or 512 glyphs, 8 pixels wide, at the height the source has (1-32 rows
-// are read; kfont's cell is 16, so callers refuse taller ones with `CheckFitsCell`). Rows are
-// one byte each, bit 7 the leftmost pixel. Besides the glyphs it keeps what a save in the
-// source format needs to leave untouched: a PSF's header and Unicode table byte for byte, a
-// BDF's whole text. `EncodeLikeSource` writes a font back that way; `EncodeFont` writes a new
-// file of a format in kfont's own layout.
+// A `Font` holds 256 or 512 glyphs, 1-8 pixels wide (`width`), at the height the source has
+// (1-32 rows are read; kfont's cell is 16, so callers refuse taller ones with `CheckFitsCell`).
+// Rows are one byte each, bit 7 the leftmost pixel. Each glyph carries the Unicode characters
+// its source gives it (`unicode`), which every writer writes again. Besides the glyphs it
+// keeps what a save in the source format needs to leave untouched: a PSF's header and Unicode
+// table byte for byte, a BDF's whole text and where each character block lies in it.
+// `EncodeLikeSource` writes a font back that way; `EncodeFont` writes a new file of a format
+// at the font's own width and height (the raw file is the one exception: callers put it in the
+// 16-row cell with `ToCharSet`).
+//
+// Which 256 characters of a larger font come to codes 0-255 is chosen as the font is read
+// (`ReadOptions::codePage`, code page 437 by default); kfdraw and kfconvert's `--codepage`
+// load the code page with `LoadCodePage` first, so an unknown name is refused before any file
+// is read.
 //
 // Every decoder bounds-checks and allocates no more than the input justifies. Failures come
 // back as a `FontError` whose text says what is wrong (without the file name; callers add it).
@@ -71,8 +79,19 @@ struct Font {
   std::vector<int> blankCodes;
 
   // glyphCount entries, or none at all where the source says nothing of any glyph (a raw file,
-  // a PNG sheet): writers then label the glyphs in code page 437's order.
+  // a PNG sheet): writers then label the glyphs in code page 437's order. Writers give each
+  // glyph these characters: a PSF's table, a BDF character block for each point, yaff labels.
   std::vector<GlyphUnicode> unicode;
+
+  // BDF read with its source kept: where each character block lies in `sourceText`, and the
+  // glyph it was read into (-1: not taken), so a save rewrites exactly the blocks read. A
+  // caller that edits the header of `sourceText` moves the blocks by what it added.
+  struct BdfBlock {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    int glyph = -1;
+  };
+  std::vector<BdfBlock> bdfBlocks;
 
   // The glyph rows as read, so a save can tell which glyphs were edited.
   std::vector<std::uint8_t> rowsAsRead;
@@ -96,10 +115,45 @@ FontFormat FormatForName(const std::string& name, bool* gzip = nullptr);
 bool ParseFormatName(const std::string& word, FontFormat& format);
 const char* FormatName(FontFormat format);
 
+// The 256 characters of a code page, one per code, as glibc's iconv maps it. The control codes
+// (00h-1Fh, 7Fh) take code page 437's pictures, as a console font draws them.
+struct CodePage {
+  std::string name;
+  std::array<char32_t, kGlyphCount> points{};
+  std::array<bool, kGlyphCount> defined{};  // false where the code page has no character
+};
+// Code page 437 as fonts label it; what a Unicode font is read in when no code page is chosen.
+const CodePage& Cp437Page();
+// The code page iconv knows as `name` ("CP850", "ISO-8859-2", "KOI8-R" ...); fails for a name
+// iconv does not know, so callers can refuse it before reading anything.
+FontError LoadCodePage(const std::string& name, CodePage& page);
+
+// How a file is read. Without a code page a font is read in its own order: a PSF's glyphs as
+// they stand, a yaff's code labels, and a font known only by Unicode (BDF, PCF, yaff u+
+// labels) at code page 437's codes, with the characters that code page lacks after them as
+// glyphs 256-511 when the whole font fits 512 glyphs. With one, codes 0-255 take that code
+// page's characters from any font that says what its glyphs are (BDF, PCF, a PSF with a table,
+// yaff), each glyph labelled with its code page character alone, and nothing else is kept;
+// a raw file or a PNG sheet is taken to be in that code page. Characters the font lacks stay
+// blank and are listed in `Font::blankCodes`.
+struct ReadOptions {
+  const CodePage* codePage = nullptr;
+  // Keep the source text a save like the source needs (BDF, yaff); off, a large BDF is read
+  // with no more memory than the characters taken.
+  bool keepSource = true;
+};
+
 // Decodes a whole file's bytes (already un-gzipped) as `format`.
-FontError DecodeFont(std::span<const std::uint8_t> bytes, FontFormat format, Font& font);
-// Reads `path` (un-gzipping a gzip stream, whatever its name) and decodes it.
-FontError ReadFontFile(const std::string& path, FontFormat format, Font& font);
+FontError DecodeFont(std::span<const std::uint8_t> bytes, FontFormat format, Font& font,
+                     const ReadOptions& options = {});
+// Reads `path` (un-gzipping a gzip file of one member or several, whatever its name) and
+// decodes it; a BDF is read in pieces, never whole.
+FontError ReadFontFile(const std::string& path, FontFormat format, Font& font,
+                       const ReadOptions& options = {});
+// Puts the characters of `page` at codes 0-255 of a PSF, yaff, raw or PNG font already read,
+// as DecodeFont does with ReadOptions::codePage. A BDF or PCF keeps only what its read took:
+// pass the code page in ReadOptions for those.
+void SelectCodePage(Font& font, const CodePage& page);
 
 // The larger files and gzip streams are refused: no font comes near.
 inline constexpr std::size_t kMaxFontFileBytes = std::size_t{64} << 20;

@@ -19,6 +19,38 @@ constexpr png_alloc_size_t kMaxChunkBytes = 1 << 20;
 constexpr png_color kPaper = {255, 255, 255};
 constexpr png_color kInk = {0, 0, 0};
 
+constexpr std::size_t kSignatureBytes = 8;
+constexpr std::size_t kChunkFrameBytes = 12;  // length, type and CRC around the data
+constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFF;
+constexpr png_uint_32 kMaxCachedChunks = 128;
+// Ancillary chunks a font sheet does not need; libpng skips them without keeping them.
+constexpr png_byte kIgnoredChunks[] =
+    "tEXt\0zTXt\0iTXt\0sPLT\0iCCP\0eXIf\0tIME\0hIST\0pCAL\0sCAL\0"
+    "sTER\0oFFs\0pHYs\0cHRM\0gAMA\0sRGB\0sBIT\0bKGD";
+
+std::uint32_t Be32(Bytes bytes, std::size_t at) {
+  return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
+         std::uint32_t(bytes[at + 2]) << 8 | std::uint32_t(bytes[at + 3]);
+}
+
+// Walks the chunks over the file in memory, so that none that claims more bytes than the
+// file holds reaches libpng (which would allocate what it claims).
+FontError CheckChunks(Bytes bytes) {
+  std::size_t at = kSignatureBytes;
+  constexpr std::size_t kLengthAndType = 8;
+  while (at + kLengthAndType <= bytes.size()) {
+    const std::uint32_t length = Be32(bytes, at);
+    const std::string type(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
+    const std::size_t left = bytes.size() - at;
+    if (length > kMaxChunkLength || left < kChunkFrameBytes || length > left - kChunkFrameBytes)
+      return Fail("PNG: its \"" + type + "\" chunk claims " + std::to_string(length) +
+                  " bytes, more than the file holds");
+    at += kChunkFrameBytes + length;
+    if (type == "IEND") return {};
+  }
+  return Fail("PNG: the file is cut short (it ends before its IEND chunk)");
+}
+
 struct MemoryReader {
   Bytes bytes;
   std::size_t at = 0;
@@ -66,6 +98,10 @@ bool ReadSheet(png_structp png, png_infop info, Sheet& sheet, std::vector<png_by
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_user_limits(png, kSheetWidth, kMaxSheetHeight);
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_chunk_cache_max(png, kMaxCachedChunks);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks,
+                              static_cast<int>(sizeof kIgnoredChunks / 5));
   png_read_info(png, info);
   sheet.width = png_get_image_width(png, info);
   sheet.height = png_get_image_height(png, info);
@@ -141,7 +177,9 @@ bool WriteSheet(png_structp png, png_infop info, png_uint_32 height, std::vector
 }  // namespace
 
 FontError DecodePng(Bytes bytes, Font& font) {
-  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return Fail("it is not a PNG");
+  if (bytes.size() < kSignatureBytes || png_sig_cmp(bytes.data(), 0, kSignatureBytes) != 0)
+    return Fail("it is not a PNG");
+  if (FontError error = CheckChunks(bytes)) return error;
   std::string error;
   png_structp png =
       png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, JumpOnError, QuietWarning);

@@ -629,6 +629,14 @@ std::vector<std::uint8_t> BuildHmtx(const Layout& layout) {
   return std::move(out.Bytes());
 }
 
+// A hinting program of the font's own, which does nothing (it sets the projection and freedom
+// vectors to the y axis, as they start): a TrueType font without one is given to FreeType's
+// auto-hinter, which moves edges the outlines already put on whole pixels.
+std::vector<std::uint8_t> HintingProgram() {
+  constexpr std::uint8_t kSetVectorsToYAxis = 0x00;  // SVTCA[0]
+  return {kSetVectorsToYAxis};
+}
+
 std::vector<std::uint8_t> BuildMaxp(const Layout& layout, const Outlines* outlines) {
   Writer out;
   if (outlines == nullptr) {
@@ -912,6 +920,7 @@ FontError EncodeSfnt(const Font& font, const SfntOptions& options, std::vector<s
     outlines = BuildOutlines(layout);
     tables.push_back({"glyf", std::move(outlines.glyf)});
     tables.push_back({"loca", std::move(outlines.loca)});
+    tables.push_back({"prep", HintingProgram()});
   }
   tables.push_back({"maxp", BuildMaxp(layout, layout.Outlines() ? &outlines : nullptr)});
   if (layout.Strike()) {

@@ -16,12 +16,9 @@ constexpr char kPaperPixel = '.';
 constexpr char kInkPixel = '@';
 constexpr const char* kIndent = "    ";
 
-// How a glyph was labelled; a code label wins over a Unicode or character label.
-enum class LabelKind { kNone, kUnicode, kCode };
-
 struct PendingGlyph {
-  std::vector<int> codes;    // from code labels
-  std::vector<int> byPoint;  // from Unicode and character labels, through code page 437
+  std::vector<int> codes;  // from code labels
+  GlyphUnicode unicode;    // from Unicode and character labels
   std::vector<std::string> rows;
   bool empty = false;  // written as '-'
   bool open = false;   // labels seen
@@ -57,16 +54,35 @@ std::optional<std::uint32_t> SingleUtf8(const std::string& text) {
   return point;
 }
 
+// A Unicode label's characters: u+0041, or a sequence such as u+0065, u+0301.
+std::optional<std::u32string> UnicodeLabel(const std::string& lower) {
+  std::u32string points;
+  std::size_t at = 0;
+  while (at < lower.size()) {
+    std::size_t end = lower.find(',', at);
+    if (end == std::string::npos) end = lower.size();
+    const std::string part = Trim(lower.substr(at, end - at));
+    if (part.rfind("u+", 0) != 0) return std::nullopt;
+    const auto value = ParseNumber(part, 16, 2);
+    if (!value || *value > 0x10FFFF) return std::nullopt;
+    points.push_back(static_cast<char32_t>(*value));
+    at = end + 1;
+  }
+  if (points.empty()) return std::nullopt;
+  return points;
+}
+
 void AddLabel(const std::string& label, PendingGlyph& glyph) {
   std::string lower = label;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   std::optional<long> code;
-  std::optional<std::uint32_t> point;
+  std::optional<std::u32string> points;
   if (lower.rfind("u+", 0) == 0) {
-    if (const auto value = ParseNumber(lower, 16, 2)) point = static_cast<std::uint32_t>(*value);
+    points = UnicodeLabel(lower);
   } else if (label.size() >= 3 && label.front() == '\'' && label.back() == '\'') {
-    point = SingleUtf8(label.substr(1, label.size() - 2));
+    if (const auto point = SingleUtf8(label.substr(1, label.size() - 2)))
+      points = std::u32string(1, *point);
   } else if (lower.rfind("0x", 0) == 0) {
     code = ParseNumber(lower, 16, 2);
   } else if (lower.rfind("0o", 0) == 0) {
@@ -74,9 +90,12 @@ void AddLabel(const std::string& label, PendingGlyph& glyph) {
   } else if (!lower.empty() && std::isdigit(static_cast<unsigned char>(lower[0]))) {
     code = ParseNumber(lower, 10, 0);
   }
-  if (code && *code < kGlyphCount) glyph.codes.push_back(static_cast<int>(*code));
-  if (point) {
-    if (const auto mapped = Cp437CodeForFontLabel(*point)) glyph.byPoint.push_back(*mapped);
+  if (code && *code < kDualGlyphs) glyph.codes.push_back(static_cast<int>(*code));
+  if (!points) return;
+  if (points->size() == 1) {
+    glyph.unicode.points.push_back(points->front());
+  } else {
+    glyph.unicode.sequences.push_back(*points);
   }
 }
 
@@ -105,16 +124,36 @@ class YaffReader {
     return {};  // anything else indented is a glyph's own property
   }
 
-  std::vector<std::uint8_t> TakeRows() { return std::move(pending_); }
-
-  FontError Finish() {
+  FontError Finish(const ReadOptions& options) {
     if (FontError error = CloseGlyph()) return error;
     if (height_ == 0) return Fail("it has no glyphs for codes 0-255");
-    font_.blankCodes.clear();
-    for (int c = 0; c < kGlyphCount; ++c)
-      if (found_[c] == LabelKind::kNone || tooWide_[c]) font_.blankCodes.push_back(c);
-    if (font_.blankCodes.size() == kGlyphCount)
+    std::vector<Candidate> fitting;
+    std::vector<std::size_t> glyphOf;
+    for (std::size_t i = 0; i < candidates_.size(); ++i) {
+      if (tooWide_[i]) continue;
+      fitting.push_back(candidates_[i]);
+      glyphOf.push_back(i);
+    }
+    const bool leftovers = options.codePage == nullptr && fitting.size() <= kDualGlyphs;
+    const Arrangement arranged = Arrange(fitting, options.codePage, leftovers);
+    Font result =
+        BlankFont(static_cast<int>(arranged.candidateOf.size()), height_, FontFormat::kYaff);
+    result.width = width_ > 0 ? std::min(width_, kGlyphWidth) : kGlyphWidth;
+    for (int g = 0; g < result.glyphCount; ++g) {
+      const int from = arranged.candidateOf[static_cast<std::size_t>(g)];
+      if (from < 0) continue;
+      Copy(rows_[glyphOf[static_cast<std::size_t>(from)]], result.Glyph(g));
+      if (g < kGlyphCount)
+        result.sourceEncoding[static_cast<std::size_t>(g)] =
+            arranged.foundBy[static_cast<std::size_t>(g)] >= 0
+                ? arranged.foundBy[static_cast<std::size_t>(g)]
+                : fitting[static_cast<std::size_t>(from)].code;
+    }
+    if (arranged.blankCodes.size() == kGlyphCount)
       return Fail("none of its characters fits: they are all wider than 8 pixels");
+    if (AnyUnicode(fitting) || options.codePage != nullptr) result.unicode = arranged.unicode;
+    result.blankCodes = arranged.blankCodes;
+    font_ = std::move(result);
     return {};
   }
 
@@ -134,49 +173,39 @@ class YaffReader {
   FontError CloseGlyph() {
     PendingGlyph glyph = std::move(glyph_);
     glyph_ = PendingGlyph{};
-    if (!glyph.open || (glyph.codes.empty() && glyph.byPoint.empty())) return {};
+    if (!glyph.open ||
+        (glyph.codes.empty() && glyph.unicode.points.empty() && glyph.unicode.sequences.empty()))
+      return {};
     const int rows = glyph.empty ? 0 : static_cast<int>(glyph.rows.size());
     const std::size_t width = glyph.rows.empty() ? 0 : glyph.rows[0].size();
     for (const std::string& row : glyph.rows)
       if (row.size() != width) return Fail("a glyph's rows are of different lengths");
     if (!glyph.empty) {
       if (rows == 0) return {};
-      if (height_ == 0) Start(rows);
+      if (height_ == 0) height_ = rows;
       if (rows != height_)
         return Fail("glyphs of " + std::to_string(height_) + " and " + std::to_string(rows) +
                     " rows; only fonts of one cell height are read");
+      width_ = std::max(width_, static_cast<int>(width));
     }
-    const LabelKind kind = glyph.codes.empty() ? LabelKind::kUnicode : LabelKind::kCode;
-    const std::vector<int>& codes = glyph.codes.empty() ? glyph.byPoint : glyph.codes;
-    for (const int c : codes) Store(c, kind, glyph, width);
+    // A glyph with several code labels stands at each of them.
+    const std::size_t labels = std::max<std::size_t>(glyph.codes.size(), 1);
+    for (std::size_t l = 0; l < labels; ++l) {
+      Candidate candidate;
+      candidate.unicode = glyph.unicode;
+      candidate.code = glyph.codes.empty() ? -1 : glyph.codes[l];
+      candidates_.push_back(candidate);
+      rows_.push_back(glyph.rows);
+      tooWide_.push_back(width > static_cast<std::size_t>(kGlyphWidth));
+    }
     return {};
   }
 
-  void Start(int rows) {
-    height_ = rows;
-    Font fresh = BlankFont(kGlyphCount, rows, FontFormat::kYaff);
-    pending_.swap(fresh.rows);
-    font_.height = rows;
-    font_.ascent = fresh.ascent;
-  }
-
-  void Store(int code, LabelKind kind, const PendingGlyph& glyph, std::size_t width) {
-    if (found_[code] == LabelKind::kCode && kind != LabelKind::kCode) return;
-    found_[code] = kind;
-    tooWide_[code] = width > static_cast<std::size_t>(kGlyphWidth);
-    if (!tooWide_[code]) font_.width = std::max(font_.width, static_cast<int>(width));
-    font_.sourceEncoding[code] =
-        kind == LabelKind::kCode ? code : static_cast<std::int32_t>(Cp437FontLabel(code));
-    // An empty glyph ('-') before any height is known stays blank once the rows are made.
-    if (height_ != 0) Copy(code, tooWide_[code] ? std::vector<std::string>{} : glyph.rows);
-  }
-
-  void Copy(int code, const std::vector<std::string>& rows) {
-    std::uint8_t* target = pending_.data() + static_cast<std::size_t>(code) * height_;
-    std::fill_n(target, height_, 0);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
+  // An empty glyph ('-') has no rows and stays blank.
+  void Copy(const std::vector<std::string>& rows, std::uint8_t* target) const {
+    for (std::size_t r = 0; r < rows.size() && r < static_cast<std::size_t>(height_); ++r) {
       std::uint8_t bits = 0;
-      for (std::size_t x = 0; x < rows[r].size(); ++x)
+      for (std::size_t x = 0; x < rows[r].size() && x < kGlyphWidth; ++x)
         if (rows[r][x] == kInkPixel) bits |= static_cast<std::uint8_t>(0x80 >> x);
       target[r] = bits;
     }
@@ -185,16 +214,16 @@ class YaffReader {
   Font& font_;
   PendingGlyph glyph_;
   int height_ = 0;
-  std::vector<std::uint8_t> pending_;
-  std::array<LabelKind, kGlyphCount> found_{};  // all kNone
-  std::array<bool, kGlyphCount> tooWide_{};
+  int width_ = 0;
+  std::vector<Candidate> candidates_;
+  std::vector<std::vector<std::string>> rows_;
+  std::vector<bool> tooWide_;
 };
 
 }  // namespace
 
-FontError DecodeYaff(Bytes bytes, Font& font) {
-  Font result = BlankFont(kGlyphCount, 1, FontFormat::kYaff);
-  result.width = 1;  // widened to the widest glyph that fits
+FontError DecodeYaff(Bytes bytes, const ReadOptions& options, Font& font) {
+  Font result;
   YaffReader reader(result);
   std::size_t start = 0;
   while (start < bytes.size()) {
@@ -205,27 +234,50 @@ FontError DecodeYaff(Bytes bytes, Font& font) {
     if (FontError error = reader.Line(line)) return error;
     start = end + 1;
   }
-  if (FontError error = reader.Finish()) return error;
-  result.rows = reader.TakeRows();
-  result.sourceText.assign(bytes.begin(), bytes.end());
+  if (FontError error = reader.Finish(options)) return error;
+  if (options.keepSource) result.sourceText.assign(bytes.begin(), bytes.end());
   font = std::move(result);
   return {};
 }
 
+namespace {
+
+// A glyph's labels: its code, then its characters and sequences where the font gives them.
+void AppendLabels(std::ostringstream& text, const Font& font, int glyph) {
+  char label[32];
+  std::snprintf(label, sizeof label, "0x%02x:", glyph);
+  text << '\n' << label << '\n';
+  if (font.unicode.empty()) return;
+  const GlyphUnicode& unicode = font.unicode[static_cast<std::size_t>(glyph)];
+  for (const char32_t point : unicode.points) {
+    std::snprintf(label, sizeof label, "u+%04x:", static_cast<unsigned>(point));
+    text << label << '\n';
+  }
+  for (const std::u32string& sequence : unicode.sequences) {
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+      std::snprintf(label, sizeof label, i == 0 ? "u+%04x" : ", u+%04x",
+                    static_cast<unsigned>(sequence[i]));
+      text << label;
+    }
+    text << ":\n";
+  }
+}
+
+}  // namespace
+
 FontError EncodeYaff(const Font& font, std::vector<std::uint8_t>& out) {
+  const int width = std::clamp(font.width, 1, kGlyphWidth);
   std::ostringstream text;
   text << "# A kfont character set, written by kfconvert.\n"
        << "name: kfconvert\n"
        << "spacing: character-cell\n"
-       << "cell-size: " << font.width << 'x' << font.height << '\n'
-       << "encoding: cp437\n";
-  char label[16];
+       << "cell-size: " << width << 'x' << font.height << '\n';
+  if (font.unicode.empty()) text << "encoding: cp437\n";
   for (int g = 0; g < font.glyphCount; ++g) {
-    std::snprintf(label, sizeof label, "0x%02x:", g);
-    text << '\n' << label << '\n';
+    AppendLabels(text, font, g);
     for (int r = 0; r < font.height; ++r) {
       text << kIndent;
-      for (int x = 0; x < font.width; ++x)
+      for (int x = 0; x < width; ++x)
         text << ((font.Glyph(g)[r] & (0x80 >> x)) != 0 ? kInkPixel : kPaperPixel);
       text << '\n';
     }

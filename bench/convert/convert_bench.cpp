@@ -1,7 +1,11 @@
 // Converts every console font Debian ships (console-setup-linux) to each writable format and
-// back, in memory and through files with kfconvert's own code, and prints the times. No target:
-// the figures are for the record.
-// Usage: convert_bench [FONT_DIR] [ROUNDS]
+// back, in memory and through files with kfconvert's own code, and prints the times; then the
+// whole Unifont BDF to a 256-glyph PSF by the kfconvert program, side by side with `wc -l` on
+// the same file (time and peak memory of each). No target: the figures are for the record.
+// Usage: convert_bench [FONT_DIR] [ROUNDS] [UNIFONT_BDF]
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +37,59 @@ std::vector<std::string> ConsoleFonts(const std::string& dir) {
     if (entry.path().string().find(".psf") != std::string::npos)
       fonts.push_back(entry.path().string());
   return fonts;
+}
+
+struct ChildRun {
+  double milliseconds = 0;
+  long maxResidentKiB = 0;
+  bool ok = false;
+};
+
+// Runs `argv` with its output thrown away; the fastest of `rounds` runs and its peak memory.
+ChildRun Run(const std::vector<std::string>& argv, int rounds) {
+  ChildRun best;
+  for (int round = 0; round < rounds; ++round) {
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int devNull = open("/dev/null", O_WRONLY);
+      dup2(devNull, STDOUT_FILENO);
+      dup2(devNull, STDERR_FILENO);
+      std::vector<char*> args;
+      for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return best;
+    const double ms = MillisecondsSince(start);
+    if (round == 0 || ms < best.milliseconds) best.milliseconds = ms;
+    best.maxResidentKiB = std::max(best.maxResidentKiB, usage.ru_maxrss);
+    best.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return best;
+}
+
+// The whole Unifont BDF to a 256-glyph PSF, beside `wc -l` on the same file.
+void BenchLargeBdf(std::string bdf, const fs::path& work, int rounds) {
+  if (bdf.empty()) {
+    const char* pcf = "/usr/share/fonts/X11/misc/unifont.pcf.gz";
+    bdf = (work / "unifont.bdf").string();
+    const std::string make = std::string("pcf2bdf -o ") + bdf + " " + pcf + " 2>/dev/null";
+    if (!fs::exists(pcf) || std::system(make.c_str()) != 0) {
+      std::printf("no Unifont BDF (xfonts-unifont and pcf2bdf make one): large BDF skipped\n");
+      return;
+    }
+  }
+  const ChildRun wc = Run({"/usr/bin/wc", "-l", bdf}, rounds);
+  const ChildRun convert = Run({KF_KFCONVERT_PATH, bdf, (work / "unifont.psf").string()}, rounds);
+  std::printf("%-28s %9.1f ms, %6ld KiB at most\n", "wc -l unifont.bdf", wc.milliseconds,
+              wc.maxResidentKiB);
+  std::printf("%-28s %9.1f ms, %6ld KiB at most (%.1fx wc -l)%s\n", "kfconvert unifont.bdf a.psf",
+              convert.milliseconds, convert.maxResidentKiB, convert.milliseconds / wc.milliseconds,
+              convert.ok ? "" : " FAILED");
 }
 
 }  // namespace
@@ -86,6 +143,7 @@ int main(int argc, char** argv) {
     std::printf("read, to %-4s and back%8s %9.1f ms for all, %7.1f us per font\n",
                 kf::fonts::FormatName(format), "", ms, ms * 1000 / converted);
   }
+  BenchLargeBdf(argc > 3 ? argv[3] : "", work, std::max(rounds, 5));
   fs::remove_all(work);
   return 0;
 }

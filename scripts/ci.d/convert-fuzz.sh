@@ -17,7 +17,9 @@ for ending in psf psf.gz bdf png yaff; do "$kfconvert" "$seeds/font.fnt" "$seeds
 "$kfconvert" --to psf2 "$seeds/font.fnt" "$seeds/font.psf2"
 printf '\162\265\112\206\0\0\0\0\040\0\0\0\001\0\0\0\0\0\0\200\020\0\0\0\020\0\0\0\010\0\0\0' >"$seeds/huge.psf2"
 bdftopcf -o "$seeds/font.pcf" "$seeds/font.bdf" 2>/dev/null || true
-declare -A seedsFor=([psf]="font.psf font.psf2 huge.psf2" [bitmap]="font.bdf font.pcf" [png]="font.png"
+# A 44-byte PNG whose tEXt chunk claims 2^31 - 1 bytes.
+printf '\211PNG\r\n\032\n\0\0\0\rIHDR\0\0\0\200\0\0\001\0\001\003\0\0\0A7\354\344\177\377\377\377tEXtabc' >"$seeds/hostile.png"
+declare -A seedsFor=([psf]="font.psf font.psf2 huge.psf2" [bitmap]="font.bdf font.pcf" [png]="font.png hostile.png"
                      [yaff]="font.yaff" [gzip]="font.psf.gz")
 for reader in "${readers[@]}"; do
   corpus="$dir/convert-fuzz-corpus-$reader"

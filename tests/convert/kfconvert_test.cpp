@@ -206,6 +206,8 @@ TEST(Kfconvert, CommandLine) {
       {{"--bogus", "a", "b"}, "unknown option --bogus"},
       {{"--dual", "a", "b"}, "usage:"},
       {{"--to"}, "--to needs a value"},
+      // Refused before anything is read: the input does not exist.
+      {{"--codepage", "CP-NONE", "nowhere.bdf", "b"}, "--codepage: iconv knows no code page"},
   };
   for (const auto& c : usage) {
     const test::ToolRun run = RunConvert(c.args);
@@ -218,6 +220,42 @@ TEST(Kfconvert, CommandLine) {
   const test::ToolRun dashed = RunConvert({"--", "-no-such.fnt", "-out.fnt"});
   EXPECT_EQ(dashed.status, 1);
   EXPECT_NE(dashed.err.find("-no-such.fnt: cannot open it"), std::string::npos) << dashed.err;
+}
+
+TEST(Kfconvert, WritersKeepTheFontsOwnHeightAndOnlyTheRawFileTakesTheCell) {
+  TempDir dir;
+  const std::string eightRows = test::RandomBytes(256 * 8, 3);
+  const std::string raw = dir.Write("short.fnt", eightRows);
+  for (const char* name : {"a.psf", "a.bdf", "a.yaff", "a.png"}) {
+    ASSERT_EQ(RunConvert({raw, dir.File(name)}).status, 0) << name;
+    ASSERT_EQ(RunConvert({dir.File(name), dir.File("back.fnt")}).status, 0) << name;
+    // Back in the 16-row cell: four blank rows, the eight, four blank.
+    const std::string back = ReadBytes(dir.File("back.fnt"));
+    ASSERT_EQ(back.size(), 4096u) << name;
+    for (int code : {0, 0x41, 0xFF})
+      EXPECT_EQ(back.substr(code * 16 + 4, 8), eightRows.substr(code * 8, 8)) << name;
+  }
+  EXPECT_EQ(ReadBytes(dir.File("a.psf"))[3], 8);  // a PSF1's bytes per glyph
+}
+
+TEST(Kfconvert, AGzipFileOfSeveralMembersIsReadWhole) {
+  TempDir dir;
+  const std::string font = test::RandomBytes(4096, 9);
+  const std::string whole = dir.Write("whole.fnt", font);
+  dir.Write("first", font.substr(0, 1000));
+  dir.Write("rest", font.substr(1000));
+  ASSERT_EQ(std::system(("gzip -c " + dir.File("first") + " >" + dir.File("two.fnt.gz") +
+                         " && gzip -c " + dir.File("rest") + " >>" + dir.File("two.fnt.gz"))
+                            .c_str()),
+            0);
+  ASSERT_EQ(RunConvert({dir.File("two.fnt.gz"), dir.File("out.fnt")}).status, 0);
+  EXPECT_EQ(ReadBytes(dir.File("out.fnt")), font);
+  std::string trailing = ReadBytes(dir.File("two.fnt.gz")) + "junk";
+  const std::string bad = dir.Write("bad.fnt.gz", trailing);
+  const test::ToolRun refused = RunConvert({bad, dir.File("out.fnt")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(bad + ": it has bytes after its gzip data"), std::string::npos)
+      << refused.err;
 }
 
 // The program itself, as the shell runs it (ctest gives its path).

@@ -4,14 +4,17 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "fonts/font_formats.h"
 #include "platform/common/cp437.h"
 #include "tests/convert/convert_test_support.h"
+#include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 
 namespace kf {
@@ -25,22 +28,6 @@ using test::TempDir;
 
 constexpr const char* kConsoleFonts = "/usr/share/consolefonts";
 constexpr const char* kX11MiscFonts = "/usr/share/fonts/X11/misc";
-
-bool HaveProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
-#define REQUIRE_PROGRAM(name)                                                     \
-  do {                                                                            \
-    if (!HaveProgram(name)) {                                                     \
-      GTEST_SKIP() << name << " is not installed (scripts/setup.sh installs it)"; \
-    }                                                                             \
-  } while (false)
 
 int Shell(const std::string& command) { return std::system((command + " 2>&1").c_str()); }
 
@@ -184,6 +171,138 @@ TEST(Bdf, BdftopcfAndBdf2psfAcceptOurBdfAndKeepItsGlyphs) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(theirs.Glyph(glyph)), 16),
               glyphs.substr(code * 16, 16))
         << "code " << code;
+}
+
+// What psfgettable says of each glyph: its characters (sequences left out), one set a glyph.
+std::multiset<std::set<std::string>> GlyphCharacters(const std::string& psf, const TempDir& dir) {
+  const std::string table = dir.File("table.txt");
+  std::multiset<std::set<std::string>> glyphs;
+  if (Shell("psfgettable " + psf + " " + table + " >/dev/null") != 0) return glyphs;
+  std::istringstream lines(ReadBytes(table));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string word;
+    words >> word;  // the glyph's number
+    std::set<std::string> points;
+    while (words >> word)
+      if (word.find(',') == std::string::npos) points.insert(word);
+    if (!points.empty()) glyphs.insert(points);
+  }
+  return glyphs;
+}
+
+// The points of a BDF's ENCODING lines, as psfgettable writes them.
+std::set<std::string> BdfEncodings(const std::string& bdf) {
+  std::set<std::string> points;
+  std::istringstream lines(bdf);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("ENCODING ", 0) != 0 || line == "ENCODING -1") continue;
+    char point[16];
+    std::snprintf(point, sizeof point, "U+%04lx", std::stol(line.substr(9)));
+    points.insert(point);
+  }
+  return points;
+}
+
+TEST(ConsoleFonts, EveryGlyphKeepsTheCharactersOfItsTableThroughBdfAndBack) {
+  REQUIRE_PROGRAM("psfgettable");
+  TempDir dir;
+  int checked = 0;
+  for (const char* folder : {kConsoleFonts, "/usr/share/kbd/consolefonts"}) {
+    if (!fs::is_directory(folder)) continue;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string path = entry.path().string();
+      if (path.find(".psf") == std::string::npos) continue;
+      const std::string psf = dir.File("font.psf");
+      ASSERT_EQ(Shell("zcat -f " + path + " >" + psf), 0) << path;
+      const auto original = GlyphCharacters(psf, dir);
+      if (original.empty()) continue;  // no table
+      const test::ToolRun toBdf = RunConvert({psf, dir.File("font.bdf")});
+      if (toBdf.status != 0) {
+        // Fonts wider than 8 pixels or taller than 16 rows are refused in so many words.
+        EXPECT_TRUE(toBdf.err.find("wide") != std::string::npos ||
+                    toBdf.err.find("tall") != std::string::npos)
+            << toBdf.err;
+        continue;
+      }
+      std::set<std::string> tablePoints;
+      for (const auto& glyph : original) tablePoints.insert(glyph.begin(), glyph.end());
+      EXPECT_EQ(BdfEncodings(ReadBytes(dir.File("font.bdf"))), tablePoints) << path;
+      ASSERT_EQ(RunConvert({dir.File("font.bdf"), dir.File("again.psf")}).status, 0) << path;
+      ++checked;
+      EXPECT_EQ(GlyphCharacters(dir.File("again.psf"), dir), original) << path;
+    }
+  }
+  std::cout << "checked " << checked << " console fonts with Unicode tables\n";
+  if (checked == 0) GTEST_SKIP() << "no console fonts with Unicode tables are installed";
+}
+
+TEST(CodePages, Cp850FromTerminusGivesBdf2psfsGlyphsAndItsTable) {
+  for (const char* program : {"pcf2bdf", "bdf2psf", "psfgettable", "iconv"})
+    REQUIRE_PROGRAM(program);
+  const std::string terminus = std::string(kX11MiscFonts) + "/ter-u16n_unicode.pcf.gz";
+  if (!fs::exists(terminus)) GTEST_SKIP() << "xfonts-terminus is not installed";
+  TempDir dir;
+  ASSERT_EQ(Shell("pcf2bdf -o " + dir.File("ter.bdf") + " " + terminus), 0);
+  // CP850's 256 characters, as iconv gives them, one a line as bdf2psf's set files have them.
+  std::string codes;
+  for (int c = 0; c < 256; ++c) codes += static_cast<char>(c);
+  dir.Write("codes", codes);
+  ASSERT_EQ(Shell("iconv -f CP850 -t UTF-32LE " + dir.File("codes") + " >" + dir.File("utf32")), 0);
+  const std::string utf32 = ReadBytes(dir.File("utf32"));
+  ASSERT_EQ(utf32.size(), 256u * 4);
+  std::vector<char32_t> points;
+  std::string set;
+  for (std::size_t at = 0; at < utf32.size(); at += 4) {
+    char32_t point = 0;
+    for (int b = 3; b >= 0; --b) point = point << 8 | static_cast<unsigned char>(utf32[at + b]);
+    points.push_back(point);
+    char line[16];
+    std::snprintf(line, sizeof line, "U+%04X\n", static_cast<unsigned>(point));
+    set += line;
+  }
+  dir.Write("cp850.set", set);
+  dir.Write("none.equivalents", "");  // each character its own glyph, as ours are
+  ASSERT_EQ(Shell("bdf2psf " + dir.File("ter.bdf") + " " + dir.File("none.equivalents") + " " +
+                  dir.File("cp850.set") + " 256 " + dir.File("theirs.psf") + " >/dev/null"),
+            0);
+  ASSERT_EQ(RunConvert({"--codepage", "CP850", dir.File("ter.bdf"), dir.File("ours.psf")}).status,
+            0);
+  fonts::FontError error;
+  const Font ours = ReadFont(dir.File("ours.psf"), fonts::FontFormat::kPsf, error);
+  const Font theirs = ReadFont(dir.File("theirs.psf"), fonts::FontFormat::kPsf, error);
+  ASSERT_FALSE(error) << error.what;
+  std::map<char32_t, int> theirGlyph;
+  for (int g = 0; g < theirs.glyphCount; ++g)
+    for (const char32_t point : theirs.unicode[static_cast<std::size_t>(g)].points)
+      theirGlyph.emplace(point, g);
+  // The control codes are left out: iconv names them controls, a console font draws pictures.
+  int compared = 0;
+  for (int c = 0x20; c < 256; ++c) {
+    if (c == 0x7F) continue;
+    const auto found = theirGlyph.find(points[static_cast<std::size_t>(c)]);
+    ASSERT_NE(found, theirGlyph.end()) << "code " << c;
+    EXPECT_EQ(std::memcmp(ours.Glyph(c), theirs.Glyph(found->second), 16), 0) << "code " << c;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 223);
+  // psfgettable prints CP850's mapping: code c with its character alone.
+  ASSERT_EQ(Shell("psfgettable " + dir.File("ours.psf") + " " + dir.File("table") + " >/dev/null"),
+            0);
+  std::istringstream table(ReadBytes(dir.File("table")));
+  int listed = 0;
+  for (std::string line; std::getline(table, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const int code = std::stoi(line.substr(0, line.find('\t')), nullptr, 16);
+    if (code < 0x20 || code == 0x7F) continue;
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "U+%04x",
+                  static_cast<unsigned>(points[static_cast<std::size_t>(code)]));
+    EXPECT_EQ(line.substr(line.find('\t') + 1), expected) << line;
+    ++listed;
+  }
+  EXPECT_EQ(listed, 223);
 }
 
 TEST(Pcf, InstalledX11FontsGiveTheGlyphsOfPcf2bdfsBdf) {

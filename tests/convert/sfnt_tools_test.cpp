@@ -15,6 +15,7 @@
 #include "fonts/sfnt_writer.h"
 #include "platform/common/cp437.h"
 #include "tests/convert/convert_test_support.h"
+#include "tests/support/programs.h"
 #include "tests/support/temp_dir.h"
 
 namespace kf {
@@ -27,22 +28,6 @@ using test::RunConvert;
 using test::TempDir;
 
 constexpr const char* kLat15 = "/usr/share/consolefonts/Lat15-VGA16.psf.gz";
-
-bool HaveProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
-#define REQUIRE_PROGRAM(name)                                                     \
-  do {                                                                            \
-    if (!HaveProgram(name)) {                                                     \
-      GTEST_SKIP() << name << " is not installed (scripts/setup.sh installs it)"; \
-    }                                                                             \
-  } while (false)
 
 #define REQUIRE_LAT15()                                                                           \
   do {                                                                                            \

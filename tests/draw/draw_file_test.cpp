@@ -211,8 +211,12 @@ TEST(FontFormats, ANewHeightIsSavedInBothHalvesOfAPsfAndInABdfsMetrics) {
   ASSERT_EQ(bdf.result, OpenResult::kOpened) << bdf.error;
   ASSERT_TRUE(EditFontRows(bdf.font, RowEdit::kDuplicate, 5));
   const std::string text = ToText(Encoded(bdf.font, bdf.origin));
-  for (const char* line : {"FONTBOUNDINGBOX 6 9 0 -2\n", "FONT_ASCENT 7\n", "FONT_DESCENT 2\n",
-                           "COPYRIGHT \"kept as it is\"\n", "BBX 6 8 0 -2\n"})
+  for (const char* line :
+       {"FONTBOUNDINGBOX 6 9 0 -2\n", "FONT_ASCENT 7\n", "FONT_DESCENT 2\n",
+        "COPYRIGHT \"kept as it is\"\n",
+        // U+012C, which code page 437 lacks, is glyph 256: it takes the
+        // new height with the rest.
+        "STARTCHAR uni012C\nENCODING 300\nSWIDTH 750 0\nDWIDTH 6 0\nBBX 6 9 0 -2\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
   const Opened reread = Open(dir.Write("again.bdf", text));
   ASSERT_EQ(reread.result, OpenResult::kOpened) << reread.error;

@@ -305,6 +305,226 @@ TEST(Png, PaperIsPaletteEntryZeroOrTheCommonerColour) {
   EXPECT_EQ(ToCharSet(Decode(sheet, FontFormat::kPng)), inky);
 }
 
+std::string Le32(std::uint32_t v) {
+  return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+
+// A PSF2 of 256 glyphs of `height` rows, glyph g's first row (g % 64) * 4 and its second
+// g / 64 * 4 (ink in the six columns of the narrowest font used), with a table giving glyph g the
+// characters of `table` (UTF-8, each entry ended by the caller's FFh).
+std::string Psf2WithTable(int height, int width, const std::string& table) {
+  std::string bytes = "\x72\xB5\x4A\x86" + Le32(0) + Le32(32) + Le32(1) + Le32(256) +
+                      Le32(static_cast<std::uint32_t>(height)) +
+                      Le32(static_cast<std::uint32_t>(height)) +
+                      Le32(static_cast<std::uint32_t>(width));
+  for (int g = 0; g < 256; ++g) {
+    std::string rows(static_cast<std::size_t>(height), '\0');
+    rows[0] = char((g % 64) * 4);
+    rows[1] = char(g / 64 * 4);
+    bytes += rows;
+  }
+  return bytes + table;
+}
+
+// Glyph 0 is U+00A9 and U+24B8; glyph 1 U+0041 and the sequence U+0041 U+030A; glyph 2 has
+// nothing; every other glyph g is U+4E00 + g.
+std::string OwnTable() {
+  std::string table =
+      "\xC2\xA9\xE2\x92\xB8\xFF"
+      "A\xFE"
+      "A\xCC\x8A\xFF"
+      "\xFF";
+  for (int g = 3; g < 256; ++g) {
+    std::string utf8;
+    AppendUtf8(utf8, 0x4E00 + static_cast<char32_t>(g));
+    table += utf8 + "\xFF";
+  }
+  return table;
+}
+
+// kbd (psfgettable, setfont) takes PSF1 modes 0 to 5 only: "has sequences" stands for the
+// table bit as well, never beside it.
+TEST(Psf, APsf1WithSequencesHasTheModeKbdReads) {
+  const Font font = Decode(Psf2WithTable(8, 8, OwnTable()), FontFormat::kPsf);
+  const std::string psf1 = Encode(font, FontFormat::kPsf);
+  ASSERT_GE(psf1.size(), 4u);
+  EXPECT_EQ(static_cast<std::uint8_t>(psf1[2]), 0x04);
+  EXPECT_EQ(Decode(psf1, FontFormat::kPsf).unicode[1].sequences,
+            (std::vector<std::u32string>{U"A\u030A"}));
+}
+
+TEST(Psf, ItsTableIsReadIntoTheModelAndEveryWriterWritesIt) {
+  const Font font = Decode(Psf2WithTable(8, 6, OwnTable()), FontFormat::kPsf);
+  ASSERT_EQ(font.unicode.size(), 256u);
+  EXPECT_EQ(font.unicode[0].points, (std::vector<char32_t>{0xA9, 0x24B8}));
+  EXPECT_EQ(font.unicode[1].sequences, (std::vector<std::u32string>{U"A\u030A"}));
+  EXPECT_TRUE(font.unicode[2].points.empty());
+  for (const FontFormat format :
+       {FontFormat::kPsf, FontFormat::kPsf2, FontFormat::kBdf, FontFormat::kYaff}) {
+    const Font again = Decode(Encode(font, format), format);
+    EXPECT_EQ(again.height, 8) << FormatName(format);
+    if (format != FontFormat::kPsf) {
+      EXPECT_EQ(again.width, 6) << FormatName(format);
+    }
+    // Whatever order the glyphs come back in, each keeps its characters and its rows.
+    for (int g = 0; g < font.glyphCount; ++g) {
+      if (font.unicode[g].points.empty()) continue;
+      const auto at = std::find_if(again.unicode.begin(), again.unicode.end(), [&](auto& u) {
+        return !u.points.empty() && u.points.front() == font.unicode[g].points.front();
+      });
+      ASSERT_NE(at, again.unicode.end()) << FormatName(format) << " glyph " << g;
+      EXPECT_EQ(at->points, font.unicode[g].points) << FormatName(format) << " glyph " << g;
+      const int placed = static_cast<int>(at - again.unicode.begin());
+      EXPECT_EQ(std::memcmp(again.Glyph(placed), font.Glyph(g), 8), 0) << FormatName(format);
+    }
+  }
+  const std::string bdf = Encode(font, FontFormat::kBdf);
+  EXPECT_NE(bdf.find("ENCODING 169\n"), std::string::npos);
+  EXPECT_NE(bdf.find("ENCODING 9400\n"), std::string::npos);
+  EXPECT_NE(bdf.find("BBX 6 8 "), std::string::npos);
+  EXPECT_EQ(bdf.find("COPYRIGHT"), std::string::npos);
+  const auto properties = bdf.substr(bdf.find("STARTPROPERTIES"),
+                                     bdf.find("ENDPROPERTIES") - bdf.find("STARTPROPERTIES"));
+  EXPECT_EQ(
+      properties.rfind("STARTPROPERTIES " + std::to_string(test::LineCount(properties) - 1), 0),
+      0u);
+}
+
+TEST(Psf, AVersionOtherThanZeroIsRefusedAndSaysSo) {
+  std::string bytes = Psf2WithTable(16, 8, "");
+  bytes[4] = 1;
+  Font font;
+  EXPECT_NE(DecodeFont(AsBytes(bytes), FontFormat::kPsf, font).what.find("version 1"),
+            std::string::npos);
+}
+
+TEST(CodePage, NamesAreIconvsAndChooseTheCharactersOfCodes0To255) {
+  CodePage cp850;
+  ASSERT_FALSE(LoadCodePage("CP850", cp850));
+  EXPECT_EQ(cp850.points[0x9B], 0xF8u);  // o with a stroke, where code page 437 has the cent
+  EXPECT_EQ(cp850.points[0x01], 0x263Au);
+  CodePage unknown;
+  EXPECT_NE(LoadCodePage("CP-NONE-SUCH", unknown).what.find("CP-NONE-SUCH"), std::string::npos);
+
+  // Glyph 0 (U+00A9) goes where CP850 has the copyright sign, B8h.
+  Font font = Decode(Psf2WithTable(8, 8, OwnTable()), FontFormat::kPsf);
+  SelectCodePage(font, cp850);
+  EXPECT_EQ(font.glyphCount, 256);
+  EXPECT_EQ(font.Glyph(0xB8)[0], 0);
+  EXPECT_EQ(font.unicode[0xB8].points, (std::vector<char32_t>{0xA9}));
+  EXPECT_EQ(font.Glyph(0x41)[0], 4);
+  EXPECT_EQ(std::count(font.blankCodes.begin(), font.blankCodes.end(), 0x42), 1);
+  EXPECT_TRUE(font.unicode[0x42].points.empty());
+}
+
+TEST(Gzip, AFileOfSeveralMembersIsReadWholeAndTrailingBytesAreRefused) {
+  std::vector<std::uint8_t> first;
+  std::vector<std::uint8_t> second;
+  ASSERT_FALSE(Gzip(AsBytes(std::string(2048, 'a')), first));
+  ASSERT_FALSE(Gzip(AsBytes(std::string(2048, 'b')), second));
+  std::vector<std::uint8_t> both = first;
+  both.insert(both.end(), second.begin(), second.end());
+  std::vector<std::uint8_t> out;
+  ASSERT_FALSE(Gunzip(both, out));
+  EXPECT_EQ(AsString(out), std::string(2048, 'a') + std::string(2048, 'b'));
+  both.push_back('x');
+  EXPECT_NE(Gunzip(both, out).what.find("not another gzip member"), std::string::npos);
+}
+
+TEST(Png, AChunkThatClaimsMoreThanTheFileHoldsIsRefusedBeforeLibpngSeesIt) {
+  // The signature, a 128 x 256 IHDR, and a tEXt chunk claiming 2^31 - 1 bytes: 44 bytes.
+  const std::string hostile = std::string(
+      "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x80\0\0\x01\0\x01\x03\0\0\0\x41\x37\xec\xe4"
+      "\x7f\xff\xff\xfftEXtabc",
+      44);
+  Font font;
+  EXPECT_NE(DecodeFont(AsBytes(hostile), FontFormat::kPng, font)
+                .what.find("\"tEXt\" chunk claims 2147483647 bytes"),
+            std::string::npos);
+}
+
+TEST(Bdf, ARefusedFontNamesTheLineAndTheValue) {
+  const struct {
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {"STARTFONT 2.1\nFONTBOUNDINGBOX 8 x 0 0\n", "line 2: FONTBOUNDINGBOX \"8 x 0 0\""},
+      {"STARTFONT 2.1\nFONTBOUNDINGBOX 8 16 0 -4\nCHARS 1\nSTARTCHAR a\nENCODING 65\nBBX 8 2 0 0\n"
+       "BITMAP\nFF\nZZ\nENDCHAR\nENDFONT\n",
+       "line 9: bitmap row \"ZZ\""},
+      {"STARTFONT 2.1\nFONTBOUNDINGBOX 8 16 0 -4\nSTARTCHAR a\nENCODING x\n",
+       "line 4: ENCODING \"x\""},
+  };
+  for (const auto& c : cases) {
+    Font font;
+    const FontError error = DecodeFont(AsBytes(c.text), FontFormat::kBdf, font);
+    EXPECT_NE(error.what.find(c.says), std::string::npos) << error.what;
+  }
+}
+
+TEST(Pcf, ARefusedFontNamesTheTableAndTheValue) {
+  auto toc = [](std::uint32_t type, std::uint32_t offset) {
+    std::string bytes = std::string(
+                            "\x01"
+                            "fcp",
+                            4) +
+                        Le32(1) + Le32(type) + Le32(0) + Le32(16) + Le32(offset);
+    return bytes + std::string(100, '\0');
+  };
+  const struct {
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {toc(8, 1000), "table \"bitmaps\" starts at offset 1000; the file has 124 bytes"},
+      {toc(8, 40), "no \"properties\" table"},
+      {std::string("\x01"
+                   "fcp",
+                   4) +
+           Le32(0x7FFFFFFF),
+       "claims 2147483647 tables"},
+  };
+  for (const auto& c : cases) {
+    Font font;
+    const FontError error = DecodeFont(AsBytes(c.bytes), FontFormat::kPcf, font);
+    EXPECT_NE(error.what.find(c.says), std::string::npos) << error.what;
+  }
+}
+
+TEST(Bdf, ADuplicateEncodingIsSavedAsItWasRead) {
+  const std::string source = MakeBdf("ISO10646", "1", {{0x41, 8, 0xA1}, {0x41, 8, 0xB2}});
+  Font font = Decode(source, FontFormat::kBdf);
+  EXPECT_EQ(font.Glyph(0x41)[0], 0xA1);  // the first block is the one read
+  font.Glyph(0x41)[0] = 0x0F;
+  std::vector<std::uint8_t> saved;
+  ASSERT_FALSE(EncodeLikeSource(font, saved));
+  const Font again = Decode(AsString(saved), FontFormat::kBdf);
+  EXPECT_EQ(again.Glyph(0x41)[0], 0x0F);
+  EXPECT_NE(AsString(saved).find("BITMAP\nB2\n"), std::string::npos);  // the second as it was
+}
+
+TEST(Bdf, ALatin1FontExposesEveryCharacterAndACodePageChoosesAmongThem) {
+  std::vector<std::tuple<int, int, int>> chars;
+  for (int c = 0x20; c < 0x100; ++c) chars.push_back({c, 8, c});
+  const std::string source = MakeBdf("ISO8859", "1", chars);
+  const Font cp437 = Decode(source, FontFormat::kBdf);
+  EXPECT_EQ(cp437.glyphCount, 512);  // what code page 437 lacks follows it
+  EXPECT_EQ(cp437.Glyph(0x82)[0], 0xE9);
+  const auto a = std::find_if(cp437.unicode.begin(), cp437.unicode.end(),
+                              [](auto& u) { return u.points == std::vector<char32_t>{0xC0}; });
+  ASSERT_NE(a, cp437.unicode.end());
+  EXPECT_EQ(cp437.Glyph(static_cast<int>(a - cp437.unicode.begin()))[0], 0xC0);
+
+  CodePage latin1;
+  ASSERT_FALSE(LoadCodePage("ISO-8859-1", latin1));
+  ReadOptions options;
+  options.codePage = &latin1;
+  Font chosen;
+  ASSERT_FALSE(DecodeFont(AsBytes(source), FontFormat::kBdf, chosen, options));
+  EXPECT_EQ(chosen.glyphCount, 256);
+  for (int c = 0x20; c < 0x7F; ++c) EXPECT_EQ(chosen.Glyph(c)[0], c);
+  for (int c = 0xA0; c < 0x100; ++c) EXPECT_EQ(chosen.Glyph(c)[0], c);
+}
+
 TEST(Yaff, ReadsPlainFilesByCodeUnicodeAndCharacterLabels) {
   const std::string yaff =
       "# a comment\n"

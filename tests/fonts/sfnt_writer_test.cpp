@@ -1,5 +1,5 @@
 // The OTB and TrueType writer, read back by FreeType: every glyph drawn from the strike and
-// from the outlines (hinted by FreeType's auto-hinter and unhinted, at the font's size and at
+// from the outlines (hinted as FreeType does by default and unhinted, at the font's size and at
 // twice it) must be the source glyph pixel for pixel.
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -203,9 +203,9 @@ struct Way {
 constexpr Way kWays[] = {
     {"OTB strike", SfntKind::kBitmapOnly, FT_LOAD_DEFAULT, 1},
     {"TrueType strike", SfntKind::kOutlines, FT_LOAD_DEFAULT, 1},
-    {"outlines, auto-hinted", SfntKind::kOutlines, FT_LOAD_NO_BITMAP, 1},
+    {"outlines, hinted as FreeType does by default", SfntKind::kOutlines, FT_LOAD_NO_BITMAP, 1},
     {"outlines, unhinted", SfntKind::kOutlines, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING, 1},
-    {"outlines at twice the size, auto-hinted", SfntKind::kOutlines, FT_LOAD_NO_BITMAP, 2},
+    {"outlines at twice the size, hinted as by default", SfntKind::kOutlines, FT_LOAD_NO_BITMAP, 2},
     {"outlines at twice the size, unhinted", SfntKind::kOutlines,
      FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING, 2},
 };
@@ -271,6 +271,7 @@ TEST_P(ConsoleFontTest, FreeTypeDrawsEveryGlyphAsTheSource) {
   Font font;
   const FontError error = ReadFontFile(path, FontFormat::kPsf, font);
   ASSERT_FALSE(error) << error.what;
+  // With the font's own table (Greek letters among them), as users convert it.
   ExpectEveryGlyphExact(font, false);
 }
 

@@ -17,21 +17,23 @@ using fonts::Font;
 using fonts::FontError;
 using fonts::FontFormat;
 
-constexpr int kUsageStatus = 2;
-constexpr int kFailureStatus = 1;
+constexpr int kUsageStatus = kKfconvertUsageStatus;
+constexpr int kFailureStatus = kKfconvertFailureStatus;
 
 constexpr const char* kUsage =
-    "usage: kfconvert [--from FORMAT] [--to FORMAT] [--half 0|1] INPUT OUTPUT\n"
+    "usage: kfconvert [--from FORMAT] [--to FORMAT] [--half 0|1] [--codepage NAME] INPUT OUTPUT\n"
     "       kfconvert [--from FORMAT] [--to psf|psf2] --dual LOWER UPPER OUTPUT\n"
     "formats: raw psf psf2 bdf pcf (read only) png yaff; by default from the name's ending\n"
     "(.psf .psfu .bdf .pcf .png .yaff, anything else raw; .gz adds gzip)\n"
     "       kfconvert [--dots 9] [--aspect 4:3] [--family NAME] INPUT OUTPUT.otb|.ttf\n"
-    "       kfconvert --install [--otb] [--family NAME] FONT;  kfconvert --uninstall FAMILY\n";
+    "       kfconvert --install [--otb] [--family NAME] FONT;  kfconvert --uninstall FAMILY\n"
+    "--codepage: the code page (as iconv names it) whose characters go to codes 0-255\n";
 
 struct Options {
   std::optional<FontFormat> from;
   std::optional<FontFormat> to;
-  int half = 0;
+  std::optional<int> half;
+  std::optional<fonts::CodePage> codePage;
   bool dual = false;
   std::vector<std::string> files;
 };
@@ -59,7 +61,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::o
       optionsEnded = true;
       continue;
     }
-    const bool takesValue = arg == "--from" || arg == "--to" || arg == "--half";
+    const bool takesValue =
+        arg == "--from" || arg == "--to" || arg == "--half" || arg == "--codepage";
     if (takesValue && i + 1 >= args.size()) {
       err << "kfconvert: " << arg << " needs a value\n" << kUsage;
       return std::nullopt;
@@ -78,6 +81,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::o
         return std::nullopt;
       }
       options.half = value == "1" ? 1 : 0;
+    } else if (arg == "--codepage") {
+      fonts::CodePage page;
+      if (FontError error = fonts::LoadCodePage(args[++i], page)) {
+        err << "kfconvert: --codepage: " << error.what << "\n";
+        return std::nullopt;
+      }
+      options.codePage = std::move(page);
     } else if (arg == "--dual") {
       options.dual = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -105,16 +115,22 @@ std::string ListCodes(const std::vector<int>& codes) {
   return text;
 }
 
-// Reads `path` and takes glyphs 256 * --half onwards into the 16-row cell.
-bool ReadCharSet(const std::string& path, const Options& options, CharSet& set, std::ostream& err) {
+fonts::ReadOptions ReadOptionsOf(const Options& options) {
+  fonts::ReadOptions read;
+  read.codePage = options.codePage ? &*options.codePage : nullptr;
+  read.keepSource = false;  // kfconvert writes new files only
+  return read;
+}
+
+// Reads `path` into a font the cell can hold, telling which codes are left blank.
+bool ReadFont(const std::string& path, const Options& options, Font& font, std::ostream& err) {
   Failure fail(err);
   bool gzip = false;
   const FontFormat format = options.from.value_or(fonts::FormatForName(path, &gzip));
-  Font font;
-  if (FontError error = fonts::ReadFontFile(path, format, font))
+  if (FontError error = fonts::ReadFontFile(path, format, font, ReadOptionsOf(options)))
     return fail(path, error.what), false;
   if (FontError error = fonts::CheckFitsCell(font)) return fail(path, error.what), false;
-  if (options.half * kGlyphCount >= font.glyphCount)
+  if (options.half.value_or(0) * kGlyphCount >= font.glyphCount)
     return fail(path,
                 "it has only " + std::to_string(font.glyphCount) + " glyphs; --half 1 needs 512"),
            false;
@@ -122,7 +138,30 @@ bool ReadCharSet(const std::string& path, const Options& options, CharSet& set, 
     err << "kfconvert: " << path
         << ": left blank (not in the font, or wider than 8 pixels):" << ListCodes(font.blankCodes)
         << "\n";
-  set = fonts::ToCharSet(font, options.half);
+  return true;
+}
+
+// Glyphs 256 * half ... of `font` as a font of their own, at the font's own shape.
+Font TakeHalf(const Font& font, int half) {
+  if (font.glyphCount == kGlyphCount) return font;
+  Font taken = font;
+  const auto first = static_cast<std::size_t>(half) * kGlyphCount;
+  const auto bytes = static_cast<std::size_t>(kGlyphCount) * static_cast<std::size_t>(font.height);
+  taken.glyphCount = kGlyphCount;
+  taken.rows.assign(font.rows.begin() + static_cast<std::ptrdiff_t>(first * font.height),
+                    font.rows.begin() + static_cast<std::ptrdiff_t>(first * font.height + bytes));
+  if (!font.unicode.empty())
+    taken.unicode.assign(font.unicode.begin() + static_cast<std::ptrdiff_t>(first),
+                         font.unicode.begin() + static_cast<std::ptrdiff_t>(first + kGlyphCount));
+  taken.rowsAsRead = taken.rows;
+  return taken;
+}
+
+// Reads `path` and takes glyphs 256 * --half onwards into the 16-row cell.
+bool ReadCharSet(const std::string& path, const Options& options, CharSet& set, std::ostream& err) {
+  Font font;
+  if (!ReadFont(path, options, font, err)) return false;
+  set = fonts::ToCharSet(font, options.half.value_or(0));
   return true;
 }
 
@@ -142,14 +181,27 @@ int Write(const std::string& path, const Font& font, FontFormat format, std::ost
   return 0;
 }
 
+// The font as the output format takes it: the raw file is 256 glyphs in the 16-row cell; a PNG
+// sheet 256 glyphs at their own height; the others the whole font, or the half asked for.
+Font ShapeForOutput(const Font& font, const Options& options, FontFormat to) {
+  const int half = options.half.value_or(0);
+  if (to == FontFormat::kRaw) {
+    Font cell = fonts::FromCharSet(fonts::ToCharSet(font, half));
+    cell.unicode = TakeHalf(font, half).unicode;
+    return cell;
+  }
+  if (to == FontFormat::kPng || options.half) return TakeHalf(font, half);
+  return font;
+}
+
 int Convert(const Options& options, std::ostream& err) {
   const std::string& output = options.files[1];
   const FontFormat to = options.to.value_or(fonts::FormatForName(output));
   if (to == FontFormat::kPcf)
     return Failure(err)(output, "PCF fonts are read only; write BDF and compile it with bdftopcf");
-  CharSet set;
-  if (!ReadCharSet(options.files[0], options, set, err)) return kFailureStatus;
-  return Write(output, fonts::FromCharSet(set), to, err);
+  Font font;
+  if (!ReadFont(options.files[0], options, font, err)) return kFailureStatus;
+  return Write(output, ShapeForOutput(font, options, to), to, err);
 }
 
 int MakeDual(const Options& options, std::ostream& err) {

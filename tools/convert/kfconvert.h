@@ -8,6 +8,11 @@
 
 namespace kf {
 
+// kfconvert's exit statuses besides 0: a command line it cannot take, and a file it could not
+// read, convert or write.
+inline constexpr int kKfconvertUsageStatus = 2;
+inline constexpr int kKfconvertFailureStatus = 1;
+
 // Runs kfconvert on `args` (without the program name); messages go to `out` and `err`.
 // Returns the exit status.
 int RunKfconvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

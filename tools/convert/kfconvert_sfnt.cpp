@@ -12,6 +12,7 @@
 #include "platform/dos/dos_file.h"
 #include "platform/files/safe_save.h"
 #include "tools/convert/font_install.h"
+#include "tools/convert/kfconvert.h"
 
 namespace kf {
 namespace {
@@ -21,8 +22,8 @@ using fonts::FontError;
 using fonts::SfntKind;
 using fonts::SfntOptions;
 
-constexpr int kUsageStatus = 2;
-constexpr int kFailureStatus = 1;
+constexpr int kUsageStatus = kKfconvertUsageStatus;
+constexpr int kFailureStatus = kKfconvertFailureStatus;
 
 constexpr const char* kSfntUsage =
     "usage: kfconvert [--from FORMAT] [--to otb|ttf] [--dots 8|9] [--aspect 4:3]\n"
