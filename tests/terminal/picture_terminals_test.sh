@@ -8,21 +8,17 @@ set -euo pipefail
 which=$1
 build=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-skip() { echo "SKIPPED: $*"; exit 77; }
+# Before the prologue, which would leave its directory behind the exec into xvfb-run.
+skip() { echo "SKIP: $*"; exit 77; }
 command -v xvfb-run >/dev/null || skip "no xvfb-run (Debian's xvfb)"
 command -v "$which" >/dev/null || skip "no $which"
 for tool in xdotool xwd xwdtopnm pnmtopng script; do command -v $tool >/dev/null || skip "no $tool"; done
 if [ -z "${KF_INSIDE_XVFB:-}" ]; then
   KF_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1600x1000x24" bash "$0" "$@"
 fi
-work=$(mktemp -d)
+source "$here/../support/e2e_prologue.sh"
 term_pid=
-cleanup() {
-  [ -z "$term_pid" ] || kill "$term_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export KF_ADAPTER=$work/adapter
+at_exit '[ -z "$term_pid" ] || kill "$term_pid" 2>/dev/null'
 kfscreen=$build/kfscreen/kfscreen
 kfedit=$build/editor/kfedit
 kfdraw=$build/draw/kfdraw
