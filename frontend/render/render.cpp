@@ -322,6 +322,21 @@ PictureLayout LayOutPicture(const Frame& frame, const ScreenGeometry& geometry, 
   return layout;
 }
 
+bool CardCellUnder(const PictureLayout& layout, const ScreenGeometry& geometry,
+                   const TerminalCells& cells, int col, int row, int& cardCol, int& cardRow) {
+  if (layout.scale == 0) {  // resampled: each card cell on a terminal cell
+    cardCol = col;
+    cardRow = row;
+  } else {
+    const long x = (col - 1L) * cells.cellWidth + cells.cellWidth / 2 - layout.x;
+    const long y = (row - 1L) * cells.cellHeight + cells.cellHeight / 2 - layout.y;
+    if (x < 0 || y < 0 || geometry.cellWidth < 1 || geometry.cellHeight < 1) return false;
+    cardCol = static_cast<int>(x / (static_cast<long>(layout.scale) * geometry.cellWidth)) + 1;
+    cardRow = static_cast<int>(y / (static_cast<long>(layout.scale) * geometry.cellHeight)) + 1;
+  }
+  return cardCol >= 1 && cardRow >= 1 && cardCol <= geometry.columns && cardRow <= geometry.rows;
+}
+
 void ComposePicture(const Frame& frame, const ScreenGeometry& geometry, int textRows,
                     const TerminalCells& cells, const PictureLayout& layout, Frame& canvas) {
   if (layout.scale == 0) {

@@ -131,6 +131,12 @@ inline constexpr int kMaxPictureScale = 8;
 PictureLayout LayOutPicture(const Frame& frame, const ScreenGeometry& geometry, int textRows,
                             const TerminalCells& cells, int forcedScale);
 
+// The card cell (1-based) under the middle of terminal cell (col, row), 1-based, in a picture
+// laid out as `layout` on `cells`: the same cell where each card cell lies on a terminal cell,
+// another where the picture is centred at a scale of its own; false off the picture.
+bool CardCellUnder(const PictureLayout& layout, const ScreenGeometry& geometry,
+                   const TerminalCells& cells, int col, int row, int& cardCol, int& cardRow);
+
 // The canvas that `layout` describes, in place of what `canvas` held.
 void ComposePicture(const Frame& frame, const ScreenGeometry& geometry, int textRows,
                     const TerminalCells& cells, const PictureLayout& layout, Frame& canvas);

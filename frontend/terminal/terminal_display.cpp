@@ -202,8 +202,18 @@ bool TerminalDisplay::SendPicture(TerminalSize size) {
   shownProtocol_ = protocol_;
   shownLayout_ = layout;
   shownCells_ = cells;
+  shownGeometry_ = geometry;
   mirror_.Invalidate();  // what the terminal shows is no longer the mirror's
   return true;
+}
+
+bool TerminalDisplay::CardCellAt(int col, int row, int& cardCol, int& cardRow) const {
+  if (!pictureShown_) {
+    cardCol = col;
+    cardRow = row;
+    return true;
+  }
+  return CardCellUnder(shownLayout_, shownGeometry_, shownCells_, col, row, cardCol, cardRow);
 }
 
 bool TerminalDisplay::AppendWhole(bool clear) {

@@ -59,6 +59,11 @@ class TerminalDisplay {
   // Sends what changed on the card since the last time.
   void Refresh();
 
+  // Where a pointer report at terminal cell (col, row) lands on the card: the same cell on the
+  // text screen and where each card cell lies on a terminal cell, the card cell under it where
+  // the picture stands centred at a scale of its own; false off the picture.
+  bool CardCellAt(int col, int row, int& cardCol, int& cardRow) const;
+
  private:
   enum class Protocol { kNone, kSixel, kKitty };
   struct CellRect {
@@ -106,6 +111,7 @@ class TerminalDisplay {
   Protocol shownProtocol_ = Protocol::kNone;
   PictureLayout shownLayout_;
   TerminalCells shownCells_;
+  ScreenGeometry shownGeometry_;
   Frame shown_;
   Frame canvas_;         // the picture being sent
   TerminalCells cells_;  // and the terminal's cells it is sent to

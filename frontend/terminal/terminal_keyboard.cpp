@@ -132,11 +132,21 @@ void TerminalKeyboard::Pump(int timeoutMs) {
 // The next key; a suspend request on the way is carried out first, and late answers to the
 // queries reach the display.
 std::optional<KeyEvent> TerminalKeyboard::NextEvent() {
-  const TerminalAnswers before = parser_.Answers();
-  std::optional<KeyEvent> event = parser_.Next(Now());
-  if (!(parser_.Answers() == before)) ApplyAnswers();
-  if (parser_.TakeSuspendRequest()) session_.Suspend();
-  return event;
+  for (;;) {
+    const TerminalAnswers before = parser_.Answers();
+    std::optional<KeyEvent> event = parser_.Next(Now());
+    if (!(parser_.Answers() == before)) ApplyAnswers();
+    if (parser_.TakeSuspendRequest()) session_.Suspend();
+    // A pointer report off a centred picture points at nothing of the card.
+    if (!event || PointerOnTheCard(*event)) return event;
+  }
+}
+
+// Puts a pointer report's place in the card's cells, as the terminal shows them.
+bool TerminalKeyboard::PointerOnTheCard(KeyEvent& event) const {
+  PointerReport& pointer = event.pointer;
+  if (pointer.action == PointerAction::kNone) return true;
+  return display_.CardCellAt(pointer.col, pointer.row, pointer.col, pointer.row);
 }
 
 KeyEvent TerminalKeyboard::ReadKey() {

@@ -94,6 +94,7 @@ class TerminalKeyboard : public Keyboard {
   // Reads what the terminal sends within `timeoutMs` into the parser.
   void Pump(int timeoutMs);
   std::optional<KeyEvent> NextEvent();
+  bool PointerOnTheCard(KeyEvent& event) const;
   bool BreakArrived();
   static Millis Now();
 

@@ -24,8 +24,6 @@ struct PointerReport {
   int col = 0, row = 0;
 };
 
-// One BIOS key event: character and scan code, or a mouse code (128 to 133), or Ctrl-Break;
-// or a pointer report. `shift` tells a key held with Shift (the BIOS keeps that in its flags).
 // The status a program ends with when the terminal its keys come from is closed.
 inline constexpr int kTerminalClosedStatus = 1;
 
@@ -33,6 +31,8 @@ inline constexpr int kTerminalClosedStatus = 1;
 inline constexpr std::uint8_t kCharEnter = 13, kCharEscape = 27, kCharBackspace = 8, kCharTab = 9,
                               kCharSpace = 32;
 
+// One BIOS key event: character and scan code, or a mouse code (128 to 133), or Ctrl-Break;
+// or a pointer report. `shift` tells a key held with Shift (the BIOS keeps that in its flags).
 struct KeyEvent {
   std::uint8_t ch = 0;
   std::uint8_t scan = 0;

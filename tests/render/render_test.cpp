@@ -353,5 +353,53 @@ TEST_F(RenderTest, PicturesKeepEveryPixelAtAWholeScale) {
   }
 }
 
+// Mouse reports come in terminal cells; on a centred picture they must land on the card cell
+// drawn under them, and nowhere off it.
+TEST(PictureLayouts, ATerminalCellFindsTheCardCellDrawnUnderIt) {
+  ScreenGeometry card;
+  card.columns = 80;
+  card.rows = 25;
+  card.cellWidth = 9;
+  card.cellHeight = 16;
+  struct Case {
+    const char* what;
+    PictureLayout layout;
+    TerminalCells cells;
+    int col, row;
+    bool onCard;
+    int cardCol, cardRow;
+  } cases[] = {
+      {"cell for cell", {1, 0, 0, 720, 400}, {9, 16, 80, 25}, 7, 3, true, 7, 3},
+      {"twice the card's cell", {2, 0, 0, 1440, 800}, {18, 32, 100, 30}, 80, 25, true, 80, 25},
+      {"resampled into the cells", {0, 0, 0, 640, 400}, {8, 16, 80, 25}, 12, 9, true, 12, 9},
+      {"centred at 10x22: the margin", {1, 40, 75, 800, 550}, {10, 22, 80, 25}, 1, 1, false, 0, 0},
+      {"centred at 10x22: the first card cell",
+       {1, 40, 75, 800, 550},
+       {10, 22, 80, 25},
+       5,
+       4,
+       true,
+       1,
+       1},
+      {"centred at 10x22: the last", {1, 40, 75, 800, 550}, {10, 22, 80, 25}, 76, 22, true, 80, 25},
+      {"centred at 10x22: below the picture",
+       {1, 40, 75, 800, 550},
+       {10, 22, 80, 25},
+       40,
+       25,
+       false,
+       0,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int col = 0, row = 0;
+    ASSERT_EQ(CardCellUnder(c.layout, card, c.cells, c.col, c.row, col, row), c.onCard);
+    if (!c.onCard) continue;
+    EXPECT_EQ(col, c.cardCol);
+    EXPECT_EQ(row, c.cardRow);
+  }
+}
+
 }  // namespace
 }  // namespace kf
