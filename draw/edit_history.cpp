@@ -39,45 +39,43 @@ void EditHistory::Record(EditStep step) {
   }
 }
 
+namespace {
+
+// The font as it was before `step` (undo) or after it (redo), and the codes that changed.
+// Each code stands in a step's changes once, so their order does not matter.
+void PutBack(const EditStep& step, bool before, GlyphFont& font,
+             std::vector<std::uint8_t>& changed) {
+  for (const GlyphChange& change : step.changes) {
+    font.glyphs[change.code] = before ? change.before : change.after;
+    changed.push_back(change.code);
+  }
+  if (step.reshape) {
+    font = before ? step.reshape->before : step.reshape->after;
+    AllCodes(changed);
+  }
+  for (const LabelChange& change : step.labelChanges) {
+    font.labels[change.code] = before ? change.before : change.after;
+    changed.push_back(change.code);
+  }
+}
+
+}  // namespace
+
 bool EditHistory::Undo(GlyphFont& font, std::vector<std::uint8_t>& changed) {
   changed.clear();
   if (done_.empty()) return false;
-  Entry entry = std::move(done_.back());
+  undone_.push_back(std::move(done_.back()));
   done_.pop_back();
-  for (auto change = entry.step.changes.rbegin(); change != entry.step.changes.rend(); ++change) {
-    font.glyphs[change->code] = change->before;
-    changed.push_back(change->code);
-  }
-  if (entry.step.reshape) {
-    font = entry.step.reshape->before;
-    AllCodes(changed);
-  }
-  for (const LabelChange& change : entry.step.labelChanges) {
-    font.labels[change.code] = change.before;
-    changed.push_back(change.code);
-  }
-  undone_.push_back(std::move(entry));
+  PutBack(undone_.back().step, true, font, changed);
   return true;
 }
 
 bool EditHistory::Redo(GlyphFont& font, std::vector<std::uint8_t>& changed) {
   changed.clear();
   if (undone_.empty()) return false;
-  Entry entry = std::move(undone_.back());
+  done_.push_back(std::move(undone_.back()));
   undone_.pop_back();
-  for (const GlyphChange& change : entry.step.changes) {
-    font.glyphs[change.code] = change.after;
-    changed.push_back(change.code);
-  }
-  if (entry.step.reshape) {
-    font = entry.step.reshape->after;
-    AllCodes(changed);
-  }
-  for (const LabelChange& change : entry.step.labelChanges) {
-    font.labels[change.code] = change.after;
-    changed.push_back(change.code);
-  }
-  done_.push_back(std::move(entry));
+  PutBack(done_.back().step, false, font, changed);
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/adapterfile/adapter_file.h"
 #include "tests/render/sixel_decode.h"
 #include "tests/support/temp_dir.h"
+#include "tests/terminal/pty_child.h"
 #include "video/video_services.h"
 
 namespace kf {
@@ -51,14 +52,7 @@ class PtyRun {
     size.ws_col = kCols;
     child_ = forkpty(&master_, nullptr, nullptr, &size);
     if (child_ == 0) {
-      setenv("KF_ADAPTER", adapterPath.c_str(), 1);
-      setenv("TERM", "xterm", 1);
-      setenv("LC_ALL", "C", 1);
-      unsetenv("KF_KEYS");
-      if (terminal.graphics != nullptr)
-        setenv("KF_GRAPHICS", terminal.graphics, 1);
-      else
-        unsetenv("KF_GRAPHICS");
+      test::SetPtyChildEnvironment(adapterPath, terminal.graphics);
       std::vector<char*> args;
       for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
       args.push_back(nullptr);
@@ -137,16 +131,6 @@ std::size_t Count(const std::string& text, std::string_view part) {
   return count;
 }
 
-// A font whose every glyph differs from the ROM's: a frame, and the code's bits inside.
-std::string TestFont() {
-  std::string font(4096, '\0');
-  for (int code = 0; code < 256; ++code)
-    for (int row = 0; row < 16; ++row)
-      font[static_cast<std::size_t>(code * 16 + row)] =
-          static_cast<char>(row == 0 || row == 15 ? 0xFF : (row == 7 ? code : 0x81));
-  return font;
-}
-
 TEST(SixelTerminal, PreviewIsOneSixelImageOfTheCardWhereTheTerminalSpeaksSixel) {
   if (!HaveSixelDecoder()) GTEST_SKIP() << "no sixel2png (Debian's libsixel-bin)";
   const Terminal terminals[] = {
@@ -157,7 +141,7 @@ TEST(SixelTerminal, PreviewIsOneSixelImageOfTheCardWhereTheTerminalSpeaksSixel) 
   };
   test::TempDir dir("kf-sixel-terminal");
   const std::string fontPath = dir.String() + "/test.fnt";
-  std::ofstream(fontPath, std::ios::binary) << TestFont();
+  std::ofstream(fontPath, std::ios::binary) << test::PreviewTestFont();
   for (const Terminal& terminal : terminals) {
     SCOPED_TRACE(terminal.name);
     const std::string adapterPath = dir.String() + "/adapter";

@@ -20,6 +20,7 @@
 
 #include "platform/adapterfile/adapter_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/terminal/pty_child.h"
 #include "video/video_services.h"
 
 namespace kf {
@@ -49,14 +50,7 @@ class PtyProgram {
     size.ws_col = kCols;
     child_ = forkpty(&master_, nullptr, nullptr, &size);
     if (child_ == 0) {
-      setenv("KF_ADAPTER", (dir.String() + "/adapter").c_str(), 1);
-      setenv("TERM", "xterm", 1);
-      setenv("LC_ALL", "C", 1);
-      unsetenv("KF_KEYS");
-      if (graphics != nullptr)
-        setenv("KF_GRAPHICS", graphics, 1);
-      else
-        unsetenv("KF_GRAPHICS");
+      test::SetPtyChildEnvironment(dir.String() + "/adapter", graphics);
       const std::string script = program + " & echo $! >" + pidFile_ + "; wait $!; echo " +
                                  std::string(kEnded) + "; sleep 30";
       execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
@@ -234,16 +228,6 @@ TEST(TerminalReplies, MetaSendsEscapeIsSetWhileTheProgramRunsOnlyWhereItWasReset
   }
 }
 
-// A font whose every glyph differs from the ROM's, so the Preview's block 1 is a picture.
-std::string TestFont() {
-  std::string font(4096, '\0');
-  for (int code = 0; code < 256; ++code)
-    for (int row = 0; row < 16; ++row)
-      font[static_cast<std::size_t>(code * 16 + row)] =
-          static_cast<char>(row == 0 || row == 15 ? 0xFF : (row == 7 ? code : 0x81));
-  return font;
-}
-
 // The terminal's name picks the row of the quirks table; where it speaks kitty's protocol as
 // well as sixel, the pictures are kitty's.
 TEST(TerminalReplies, TheTerminalsAnswersPickThePicturesAndTheirQuirks) {
@@ -267,7 +251,7 @@ TEST(TerminalReplies, TheTerminalsAnswersPickThePicturesAndTheirQuirks) {
     SCOPED_TRACE(c.name);
     test::TempDir dir("kf-replies");
     const std::string fontPath = dir.String() + "/test.fnt";
-    std::ofstream(fontPath, std::ios::binary) << TestFont();
+    std::ofstream(fontPath, std::ios::binary) << test::PreviewTestFont();
     auto card = OpenCard(dir);
     ASSERT_TRUE(card);
     const Adapter adapter(card->State());

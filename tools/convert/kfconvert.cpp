@@ -38,18 +38,6 @@ struct Options {
   std::vector<std::string> files;
 };
 
-class Failure {
- public:
-  explicit Failure(std::ostream& err) : err_(err) {}
-  int operator()(const std::string& file, const std::string& what) {
-    err_ << "kfconvert: " << file << ": " << what << "\n";
-    return kFailureStatus;
-  }
-
- private:
-  std::ostream& err_;
-};
-
 // Parses the command line; an empty optional after printing the reason means a usage error.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::ostream& err) {
   Options options;
@@ -124,7 +112,7 @@ fonts::ReadOptions ReadOptionsOf(const Options& options) {
 
 // Reads `path` into a font the cell can hold, telling which codes are left blank.
 bool ReadFont(const std::string& path, const Options& options, Font& font, std::ostream& err) {
-  Failure fail(err);
+  ConvertFailure fail(err);
   bool gzip = false;
   const FontFormat format = options.from.value_or(fonts::FormatForName(path, &gzip));
   if (FontError error = fonts::ReadFontFile(path, format, font, ReadOptionsOf(options)))
@@ -170,14 +158,14 @@ int Write(const std::string& path, const Font& font, FontFormat format, std::ost
   fonts::FormatForName(path, &gzip);
   std::vector<std::uint8_t> bytes;
   if (FontError error = fonts::EncodeFont(font, format, bytes))
-    return Failure(err)(path, error.what);
+    return ConvertFailure(err)(path, error.what);
   if (gzip) {
     std::vector<std::uint8_t> packed;
-    if (FontError error = fonts::Gzip(bytes, packed)) return Failure(err)(path, error.what);
+    if (FontError error = fonts::Gzip(bytes, packed)) return ConvertFailure(err)(path, error.what);
     bytes.swap(packed);
   }
   std::string reason;
-  if (SaveFileSafely(path, bytes, reason) != kDosOk) return Failure(err)(path, reason);
+  if (SaveFileSafely(path, bytes, reason) != kDosOk) return ConvertFailure(err)(path, reason);
   return 0;
 }
 
@@ -198,7 +186,8 @@ int Convert(const Options& options, std::ostream& err) {
   const std::string& output = options.files[1];
   const FontFormat to = options.to.value_or(fonts::FormatForName(output));
   if (to == FontFormat::kPcf)
-    return Failure(err)(output, "PCF fonts are read only; write BDF and compile it with bdftopcf");
+    return ConvertFailure(err)(output,
+                               "PCF fonts are read only; write BDF and compile it with bdftopcf");
   Font font;
   if (!ReadFont(options.files[0], options, font, err)) return kFailureStatus;
   return Write(output, ShapeForOutput(font, options, to), to, err);
@@ -208,7 +197,7 @@ int MakeDual(const Options& options, std::ostream& err) {
   const std::string& output = options.files[2];
   const FontFormat to = options.to.value_or(FontFormat::kPsf);
   if (to != FontFormat::kPsf && to != FontFormat::kPsf2)
-    return Failure(err)(output, "a dual font is a PSF font (--to psf or --to psf2)");
+    return ConvertFailure(err)(output, "a dual font is a PSF font (--to psf or --to psf2)");
   CharSet lower;
   CharSet upper;
   if (!ReadCharSet(options.files[0], options, lower, err)) return kFailureStatus;

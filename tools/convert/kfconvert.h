@@ -13,6 +13,20 @@ namespace kf {
 inline constexpr int kKfconvertUsageStatus = 2;
 inline constexpr int kKfconvertFailureStatus = 1;
 
+// The one line kfconvert writes for a file it could not read, convert or write, naming it;
+// the call returns the failure status.
+class ConvertFailure {
+ public:
+  explicit ConvertFailure(std::ostream& err) : err_(err) {}
+  int operator()(const std::string& file, const std::string& what) {
+    err_ << "kfconvert: " << file << ": " << what << "\n";
+    return kKfconvertFailureStatus;
+  }
+
+ private:
+  std::ostream& err_;
+};
+
 // Runs kfconvert on `args` (without the program name); messages go to `out` and `err`.
 // Returns the exit status.
 int RunKfconvert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

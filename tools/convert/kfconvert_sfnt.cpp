@@ -134,23 +134,11 @@ std::int64_t CreationTime() {
   return static_cast<std::int64_t>(std::time(nullptr));
 }
 
-class Reporter {
- public:
-  explicit Reporter(std::ostream& err) : err_(err) {}
-  int operator()(const std::string& file, const std::string& what) {
-    err_ << "kfconvert: " << file << ": " << what << "\n";
-    return kFailureStatus;
-  }
-
- private:
-  std::ostream& err_;
-};
-
 bool ReadSource(const std::string& path, const SfntCommand& command, Font& font,
                 std::ostream& err) {
   const fonts::FontFormat format = command.from.value_or(fonts::FormatForName(path));
   if (FontError error = fonts::ReadFontFile(path, format, font))
-    return Reporter(err)(path, error.what), false;
+    return ConvertFailure(err)(path, error.what), false;
   return true;
 }
 
@@ -176,19 +164,19 @@ int Convert(const SfntCommand& command, std::ostream& err) {
   const std::string& input = command.files[0];
   const std::string& output = command.files[1];
   const std::optional<SfntKind> kind = command.to ? command.to : KindForName(output);
-  if (!kind) return Reporter(err)(output, "give it the ending .otb or .ttf, or --to otb|ttf");
+  if (!kind) return ConvertFailure(err)(output, "give it the ending .otb or .ttf, or --to otb|ttf");
   const std::string family = command.family.value_or(Stem(output));
   if (std::string problem = fonts::FamilyNameProblem(family); !problem.empty())
-    return Reporter(err)(output, problem);
+    return ConvertFailure(err)(output, problem);
   Font font;
   if (!ReadSource(input, command, font, err)) return kFailureStatus;
   std::vector<std::uint8_t> bytes;
   bool cp437 = false;
   if (FontError error = Encode(font, command, family, *kind, bytes, cp437))
-    return Reporter(err)(output, error.what);
+    return ConvertFailure(err)(output, error.what);
   NoteCp437(input, cp437, err);
   std::string reason;
-  if (SaveFileSafely(output, bytes, reason) != kDosOk) return Reporter(err)(output, reason);
+  if (SaveFileSafely(output, bytes, reason) != kDosOk) return ConvertFailure(err)(output, reason);
   return 0;
 }
 
@@ -196,7 +184,7 @@ int Install(const SfntCommand& command, std::ostream& out, std::ostream& err) {
   const std::string& input = command.files[0];
   const std::string family = command.family.value_or(Stem(input));
   if (std::string problem = fonts::FamilyNameProblem(family); !problem.empty())
-    return Reporter(err)(input, problem);
+    return ConvertFailure(err)(input, problem);
   Font font;
   if (!ReadSource(input, command, font, err)) return kFailureStatus;
   std::vector<InstallFile> files;
@@ -211,14 +199,14 @@ int Install(const SfntCommand& command, std::ostream& out, std::ostream& err) {
     }
     InstallFile file{path, {}, bitmapOnly};
     if (FontError error = Encode(font, command, family, kind, file.bytes, cp437))
-      return Reporter(err)(input, error.what);
+      return ConvertFailure(err)(input, error.what);
     files.push_back(std::move(file));
   }
   NoteCp437(input, cp437, err);
   std::vector<std::string> notes;
   const std::string error = InstallFonts(files, stale, notes);
   for (const std::string& note : notes) err << "kfconvert: " << note << "\n";
-  if (!error.empty()) return Reporter(err)(input, error);
+  if (!error.empty()) return ConvertFailure(err)(input, error);
   for (const InstallFile& file : files) out << "installed " << family << ": " << file.path << "\n";
   return 0;
 }
@@ -226,7 +214,7 @@ int Install(const SfntCommand& command, std::ostream& out, std::ostream& err) {
 int Uninstall(const SfntCommand& command, std::ostream& out, std::ostream& err) {
   const std::string& family = command.files[0];
   if (std::string problem = fonts::FamilyNameProblem(family); !problem.empty())
-    return Reporter(err)(family, problem);
+    return ConvertFailure(err)(family, problem);
   std::vector<std::string> notes;
   const std::string error = UninstallFonts(family, notes);
   for (const std::string& note : notes) out << note << "\n";
