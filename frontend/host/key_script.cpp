@@ -161,8 +161,7 @@ class ScriptParser {
       if (point < kFirstNonAscii) {
         keys_.push_back(CharKey(static_cast<std::uint8_t>(point)));
       } else {
-        const std::optional<std::uint8_t> code = UnicodeToCp437(point);
-        keys_.push_back(KeyEvent::Typed(point, code.value_or(0), code ? CharKey(*code).scan : 0));
+        keys_.push_back(TypedKey(point));
       }
       characters.remove_prefix(decoded.length);
     }

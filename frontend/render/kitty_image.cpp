@@ -20,7 +20,6 @@ std::string FirstKeys(const KittyPlacement& placement) {
   std::string keys = "a=T,f=100,q=2";
   if (placement.imageId != 0) keys += ",i=" + std::to_string(placement.imageId);
   if (placement.placementId != 0) keys += ",p=" + std::to_string(placement.placementId);
-  if (placement.zIndex != 0) keys += ",z=" + std::to_string(placement.zIndex);
   if (placement.cursorStays) keys += ",C=1";
   return keys;
 }
@@ -136,8 +135,6 @@ bool EncodePng(const Frame& frame, std::string& png, std::string& error) {
   return true;
 }
 
-}  // namespace
-
 std::string Base64(std::string_view bytes) {
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
@@ -160,6 +157,8 @@ std::string Base64(std::string_view bytes) {
   }
   return out;
 }
+
+}  // namespace
 
 bool AppendKittyImage(const Frame& frame, const KittyPlacement& placement, std::string& out,
                       std::string& error) {

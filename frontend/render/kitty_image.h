@@ -17,7 +17,6 @@ inline constexpr std::size_t kKittyChunkBytes = 4096;
 struct KittyPlacement {
   std::uint32_t imageId = 0;      // 0: none, for an image never replaced or deleted
   std::uint32_t placementId = 0;  // 0: none
-  int zIndex = 0;                 // placements of a higher index are drawn over lower ones
   bool cursorStays = false;       // the cursor does not move past the image (no scrolling)
 };
 
@@ -32,7 +31,5 @@ bool AppendKittyImage(const Frame& frame, const KittyPlacement& placement, std::
 std::string KittyDeleteImage(std::uint32_t imageId);
 // Deletes every placement on the screen, and frees the images' data.
 inline constexpr std::string_view kKittyDeleteAll = "\x1b_Ga=d,d=A,q=2\x1b\\";
-
-std::string Base64(std::string_view bytes);
 
 }  // namespace kf

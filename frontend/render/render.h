@@ -116,6 +116,7 @@ struct PictureLayout {
 struct TerminalCells {
   int cellWidth = 0, cellHeight = 0;
   int columns = 0, rows = 0;
+  bool operator==(const TerminalCells&) const = default;
 };
 
 inline constexpr int kMaxPictureScale = 8;

@@ -96,4 +96,9 @@ KeyEvent FunctionKey(int number) {
   return KeyEvent::Extended(static_cast<std::uint8_t>(kScanF1 + number - 1));
 }
 
+KeyEvent TypedKey(char32_t point) {
+  const std::optional<std::uint8_t> code = UnicodeToCp437(point);
+  return KeyEvent::Typed(point, code.value_or(0), code ? CharKey(*code).scan : 0);
+}
+
 }  // namespace kf

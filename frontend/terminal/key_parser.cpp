@@ -501,10 +501,7 @@ KeyParser::Outcome KeyParser::DecodeUtf8Char(bool timedOut) {
     Drop(decoded.length);
     return Outcome::kDone;
   }
-  // The character with its code page 437 code, or with none for the readers that take text.
-  const std::optional<std::uint8_t> code = UnicodeToCp437(*decoded.codePoint);
-  Emit(KeyEvent::Typed(*decoded.codePoint, code.value_or(0), code ? CharKey(*code).scan : 0),
-       decoded.length);
+  Emit(TypedKey(*decoded.codePoint), decoded.length);
   return Outcome::kDone;
 }
 

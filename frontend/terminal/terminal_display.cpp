@@ -67,11 +67,6 @@ std::string CursorTo(int row, int col) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
 }
 
-bool SameCells(const TerminalCells& a, const TerminalCells& b) {
-  return a.cellWidth == b.cellWidth && a.cellHeight == b.cellHeight && a.columns == b.columns &&
-         a.rows == b.rows;
-}
-
 }  // namespace
 
 bool ParsePictureScale(const char* value, int& scale, std::string& error) {
@@ -185,8 +180,8 @@ bool TerminalDisplay::SendPicture(TerminalSize size) {
   if (canvas_.width < 1 || canvas_.height < 1) return false;
   // What was drawn before, text or a picture at another size, must not show around this one.
   const bool clear = !pictureShown_ || shownProtocol_ != protocol_ || !(size == drawnSize_);
-  const bool whole = clear || !(layout == shownLayout_) || !SameCells(cells, shownCells_) ||
-                     shown_.width != canvas_.width || shown_.height != canvas_.height;
+  // The canvas is as large as its layout says, so the same layout is the same size.
+  const bool whole = clear || !(layout == shownLayout_) || !(cells == shownCells_);
   out_.clear();
   bool sent = false;
   if (whole)
@@ -233,7 +228,7 @@ bool TerminalDisplay::AppendWhole(bool clear) {
   ForgetKittyParts();
   const std::size_t start = out_.size();
   out_ += kCursorHome;
-  if (!AppendKittyImage(canvas_, {kKittyPictureId, kKittyPicturePlacement, 0, /*cursorStays=*/true},
+  if (!AppendKittyImage(canvas_, {kKittyPictureId, kKittyPicturePlacement, /*cursorStays=*/true},
                         out_, error))
     return false;
   wholeBytes_ = out_.size() - start;
@@ -357,7 +352,7 @@ bool TerminalDisplay::AppendKittyPart(const CellRect& rect) {
   const std::uint32_t id = nextKittyId_++;
   out_ += CursorTo(rect.row, rect.col);
   std::string error;
-  if (!AppendKittyImage(part, {id, 0, 0, /*cursorStays=*/true}, out_, error)) return false;
+  if (!AppendKittyImage(part, {id, 0, /*cursorStays=*/true}, out_, error)) return false;
   kittyParts_.push_back({id, rect});
   return true;
 }

@@ -15,14 +15,10 @@
 
 #include "frontend/render/render.h"
 #include "frontend/terminal/screen_mirror.h"
+#include "frontend/terminal/terminal_quirks.h"
 #include "frontend/terminal/terminal_session.h"
 
 namespace kf {
-
-// Sixel display mode (DECSDM): an image goes to the top left of the screen and never scrolls
-// it, even when it reaches the last row. Set only while a picture is sent.
-inline constexpr std::string_view kSixelDisplayModeOn = "\x1b[?80h";
-inline constexpr std::string_view kSixelDisplayModeOff = "\x1b[?80l";
 
 // The kitty image that holds the whole picture; the changed parts are images of the ids
 // after it.
@@ -43,11 +39,9 @@ class TerminalDisplay {
   // Pictures in sixel graphics from now on, with text cells of that many pixels as the terminal
   // answered (0: not answered; the cell is then worked out from the terminal's size).
   void UseSixel(int cellWidth, int cellHeight);
-  bool UsesSixel() const { return protocol_ == Protocol::kSixel; }
   // Pictures in the kitty graphics protocol from now on (the terminal answered its query, or
   // it was chosen), with text cells of that many pixels as for UseSixel.
   void UseKitty(int cellWidth, int cellHeight);
-  bool UsesKitty() const { return protocol_ == Protocol::kKitty; }
   // The picture's scale from now on, as ParsePictureScale gives it.
   void SetPictureScale(int scale);
   // What sets and resets sixel display mode on this terminal, where it reads it otherwise.

@@ -202,9 +202,7 @@ void TerminalKeyboard::DropOwedReplies() {
     while (parser_.Next(Now())) {
     }
   }
-  peeked_.reset();
-  parser_.Clear();
-  session_.DiscardInput();
+  Flush();
 }
 
 }  // namespace kf

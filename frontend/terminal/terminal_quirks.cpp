@@ -6,8 +6,6 @@
 namespace kf {
 namespace {
 
-constexpr std::string_view kDisplayModeSet = "\x1b[?80h", kDisplayModeReset = "\x1b[?80l";
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The terminals that differ, and the versions before which they do.
@@ -60,11 +58,11 @@ TerminalQuirks QuirksOf(const TerminalIdentity& identity) {
 }
 
 std::string_view SixelDisplayModeOn(const TerminalQuirks& quirks) {
-  return quirks.sixelDisplayModeReversed ? kDisplayModeReset : kDisplayModeSet;
+  return quirks.sixelDisplayModeReversed ? kSixelDisplayModeOff : kSixelDisplayModeOn;
 }
 
 std::string_view SixelDisplayModeOff(const TerminalQuirks& quirks) {
-  return quirks.sixelDisplayModeReversed ? kDisplayModeSet : kDisplayModeReset;
+  return quirks.sixelDisplayModeReversed ? kSixelDisplayModeOn : kSixelDisplayModeOff;
 }
 
 }  // namespace kf

@@ -10,6 +10,11 @@
 
 namespace kf {
 
+// Sixel display mode (DECSDM): an image goes to the top left of the screen and never scrolls
+// it, even when it reaches the last row. Set only while a picture is sent.
+inline constexpr std::string_view kSixelDisplayModeOn = "\x1b[?80h";
+inline constexpr std::string_view kSixelDisplayModeOff = "\x1b[?80l";
+
 // A terminal's name and version from its XTVERSION answer: "XTerm(379)" is XTerm 379,
 // "kitty(0.26.5)" kitty 0.26.5, "WezTerm 20230712-072601-f4abf8fd" WezTerm 20230712.72601.
 struct TerminalIdentity {
