@@ -21,15 +21,18 @@ constexpr int kKeysPageSlot = 1;
 
 std::uint8_t PromptRow(const DrawKits& kits) { return static_cast<std::uint8_t>(kits.rows); }
 
-// The prompt at the start of the row, then the field after it; false when left with Escape.
+}  // namespace
+
 bool AskText(DrawKits& kits, const std::string& prompt, std::uint8_t width, std::string& text,
-             const CharacterCode& code = Cp437FieldCode) {
+             const CharacterCode& code) {
   ClearPromptRow(kits);
   kits.crt.FastWrite(prompt, kits.rows, 1, kDrawLabel);
   EditTextField(kits.win, static_cast<std::uint8_t>(prompt.size() + 2), PromptRow(kits), width, "",
                 kFrameNone, text, code);
   return lastFieldKey != kCharEscape;
 }
+
+namespace {
 
 // A file name, offering `name`; false when left with Escape.
 bool AskFileName(DrawKits& kits, const std::string& prompt, std::string& name) {
@@ -76,15 +79,9 @@ void GotoCodePoint(DrawKits& kits, DrawState& state, const std::string& text) {
 // Writes the font under `name` in the format of `origin`; `saved` then describes the file.
 bool WriteFont(const DrawState& state, const std::string& name, const FontOrigin& origin,
                FontOrigin& saved, std::string& reason) {
-  std::vector<std::uint8_t> data, packed;
-  if (!EncodeDrawFont(state.font, origin, data, saved, reason)) return false;
-  if (origin.gzipped) {
-    if (const fonts::FontError failure = fonts::Gzip(data, packed, origin.gzipHeader)) {
-      reason = failure.what;
-      return false;
-    }
-  }
-  return SaveFileSafely(name, origin.gzipped ? packed : data, reason) == kDosOk;
+  std::vector<std::uint8_t> bytes;
+  if (!EncodeDrawFile(state.font, origin, bytes, saved, reason)) return false;
+  return SaveFileSafely(name, bytes, reason) == kDosOk;
 }
 
 // A new name keeps the font's format and what the file held beside the glyphs, unless its
@@ -252,10 +249,7 @@ void OpenFontCommand(DrawKits& kits, DrawState& state) {
   state.origin = std::move(origin);
   state.fileName = name;
   state.history.Clear();
-  state.cursorRow = std::min(state.cursorRow, font.shape.height);
-  state.cursorCol = std::min(state.cursorCol, font.shape.width);
-  LoadFontIntoCard(kits, state);
-  DrawWholeScreen(kits, state);
+  ShowWholeFontAgain(kits, state);
 }
 
 void QuitDrawCommand(DrawKits& kits, DrawState& state) {

@@ -264,4 +264,16 @@ bool EncodeDrawFont(const GlyphFont& font, const FontOrigin& origin,
   return true;
 }
 
+bool EncodeDrawFile(const GlyphFont& font, const FontOrigin& origin,
+                    std::vector<std::uint8_t>& bytes, FontOrigin& saved, std::string& error) {
+  if (!origin.gzipped) return EncodeDrawFont(font, origin, bytes, saved, error);
+  std::vector<std::uint8_t> data;
+  if (!EncodeDrawFont(font, origin, data, saved, error)) return false;
+  if (const fonts::FontError failure = fonts::Gzip(data, bytes, origin.gzipHeader)) {
+    error = failure.what;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace kf

@@ -52,6 +52,11 @@ bool OpenDrawFontBytes(const std::string& name, std::vector<std::uint8_t> data, 
                        GlyphFont& font, FontOrigin& origin, std::string& error,
                        const fonts::CodePage* codePage = nullptr);
 
+// The file's bytes for `font` in the origin's format, gzipped again where the file was:
+// what a save writes. `saved` as for EncodeDrawFont.
+bool EncodeDrawFile(const GlyphFont& font, const FontOrigin& origin,
+                    std::vector<std::uint8_t>& bytes, FontOrigin& saved, std::string& error);
+
 // The file's bytes for `font` in the origin's format, unpacked; `saved` takes the origin that
 // describes the file once they are written, for the saves after it.
 bool EncodeDrawFont(const GlyphFont& font, const FontOrigin& origin,

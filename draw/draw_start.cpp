@@ -8,11 +8,6 @@
 namespace kf {
 namespace {
 
-bool SmallNumber(const std::string& text, int low, int high, int& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
-}
-
 constexpr const char* kUsage =
     "usage: kfdraw [--height N] [--half 0|1] [--codepage NAME] [FILE [FILE2]]";
 
@@ -119,6 +114,11 @@ bool PrepareDrawStart(const std::vector<std::string>& args, DrawStart& start, st
   if (!OpenStartFont(secondName, start, second.font, second.origin, error)) return false;
   start.second = std::move(second);
   return true;
+}
+
+bool SmallNumber(const std::string& text, int low, int high, int& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
 }
 
 }  // namespace kf

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos/dos_file.h"
 #include "platform/machine/machine.h"
 
 namespace kf {
@@ -27,17 +28,6 @@ void OnEndingSignal(int signal) {
   // A terminal's resize wake-up gets a key read that is just about to wait going again.
   raise(SIGWINCH);
   errno = saved;
-}
-
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -76,7 +66,7 @@ bool WriteBesideFile(const std::string& fileName, const std::vector<std::uint8_t
       reason = std::strerror(errno);
       return false;
     }
-    const bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
+    const bool ok = WriteFully(fd, bytes.data(), bytes.size()) == kDosOk && fsync(fd) == 0;
     const int error = errno;
     if (close(fd) != 0 || !ok) {
       reason = std::strerror(ok ? errno : error);
@@ -94,22 +84,9 @@ bool WriteBesideFile(const std::string& fileName, const std::vector<std::uint8_t
 bool EncodeForCopy(const GlyphFont& font, const FontOrigin& origin,
                    std::vector<std::uint8_t>& bytes, std::string& reason, bool& asBdf) {
   FontOrigin saved;
-  std::vector<std::uint8_t> data;
-  asBdf = false;
-  if (origin.Format() == fonts::FontFormat::kPcf) {
-    asBdf = true;
-    return EncodeDrawFont(font, OriginForName(kBdfName, font.shape), bytes, saved, reason);
-  }
-  if (!EncodeDrawFont(font, origin, data, saved, reason)) return false;
-  if (!origin.gzipped) {
-    bytes = std::move(data);
-    return true;
-  }
-  if (const fonts::FontError failure = fonts::Gzip(data, bytes, origin.gzipHeader)) {
-    reason = failure.what;
-    return false;
-  }
-  return true;
+  asBdf = origin.Format() == fonts::FontFormat::kPcf;
+  return EncodeDrawFile(font, asBdf ? OriginForName(kBdfName, font.shape) : origin, bytes, saved,
+                        reason);
 }
 
 }  // namespace kf

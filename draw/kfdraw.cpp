@@ -20,7 +20,6 @@ DrawState drawState;
 namespace {
 
 constexpr std::uint8_t kKeyRedo = 18;  // Ctrl-R
-constexpr std::uint8_t kKeySpace = ' ';
 constexpr std::uint8_t kFieldForegroundColour = 7, kFieldBackgroundColour = 1;
 
 // One whole key event or mouse report.
@@ -245,7 +244,7 @@ void ActOnCharKey(DrawKits& kits, DrawState& state, std::uint8_t ch) {
                                  ? static_cast<std::uint8_t>(ch + 32)
                                  : ch;
   switch (lower) {
-    case kKeySpace:
+    case kCharSpace:
       return TogglePixel(kits, state);
     case 'm':
       return Transform(kits, state, MirroredLeftRight);

@@ -14,6 +14,7 @@
 #include "draw/edit_history.h"
 #include "draw/glyph_font.h"
 #include "kits/crt/crt.h"
+#include "kits/fields/fields.h"
 #include "kits/prompt/prompt_row.h"
 #include "kits/win/win.h"
 #include "platform/machine/machine.h"
@@ -160,6 +161,12 @@ void QuitDrawCommand(DrawKits& kits, DrawState& state);
 void ShowKeysPage(DrawKits& kits);
 // "y" or "n" on the prompt row; Escape counts as "n".
 bool AskYesNo(DrawKits& kits, const std::string& question);
+// The prompt at the start of the prompt row, then a field after it for `text`, each typed
+// character given the code `code` says; false when left with Escape.
+bool AskText(DrawKits& kits, const std::string& prompt, std::uint8_t width, std::string& text,
+             const CharacterCode& code = Cp437FieldCode);
+// `text` as a whole decimal number from `low` to `high`.
+bool SmallNumber(const std::string& text, int low, int high, int& value);
 // The glyph number typed at the go-to prompt: decimal, 0x hex, or ' and a character (U+ and
 // a code point is looked up in the font's table, by GotoGlyphCommand).
 std::optional<std::uint8_t> ParseGlyphNumber(const std::string& text);

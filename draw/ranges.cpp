@@ -1,7 +1,6 @@
 // Ranges of glyphs and the edits that act on many glyphs at once: every glyph of the range (or
 // the current glyph when there is none) as one undo step, the clipboard of one glyph or many,
 // and the scanlines inserted, deleted or duplicated across the whole font.
-#include <charconv>
 
 #include "draw/font_rows.h"
 #include "draw/kfdraw.h"
@@ -31,12 +30,6 @@ void ChangeSelection(DrawKits& kits, DrawState& state, Change change) {
     step.Add(static_cast<std::uint8_t>(code), before, change(before));
   }
   ApplyStep(kits, state, std::move(step));
-}
-
-bool ParseSlantRows(const std::string& text, int& rows) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rows);
-  return !text.empty() && error == std::errc() && end == text.data() + text.size() &&
-         rows >= kSlantMinRows && rows <= kSlantMaxRows;
 }
 
 }  // namespace
@@ -77,15 +70,12 @@ void TransformSelection(DrawKits& kits, DrawState& state,
 
 void SlantCommand(DrawKits& kits, DrawState& state) {
   std::string text = std::to_string(kSlantDefaultRows);
-  ClearPromptRow(kits);
-  const std::string prompt = "Slant one column per how many rows (1-16):";
-  kits.crt.FastWrite(prompt, kits.rows, 1, kDrawLabel);
-  EditTextField(kits.win, static_cast<std::uint8_t>(prompt.size() + 2),
-                static_cast<std::uint8_t>(kits.rows), kSlantFieldWidth, "", kFrameNone, text);
+  const bool given =
+      AskText(kits, "Slant one column per how many rows (1-16):", kSlantFieldWidth, text);
   DrawCommandRow(kits);
-  if (lastFieldKey == kCharEscape) return;
+  if (!given) return;
   int rows = 0;
-  if (!ParseSlantRows(text, rows)) {
+  if (!SmallNumber(text, kSlantMinRows, kSlantMaxRows, rows)) {
     RefusalBeep(kits);
     ShowNote(kits, state, "Not slanted: " + text + " is not a number of rows from 1 to 16");
     return;
