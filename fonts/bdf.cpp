@@ -16,7 +16,6 @@ namespace kf::fonts {
 namespace {
 
 // Glyphs 256 + n of a 512-glyph font go where Linux's console puts them: U+F100 + n.
-constexpr char32_t kDirectToFontUpper = 0xF100;
 constexpr int kPixelsPerPoint72 = 10;  // decipoints per pixel at 72 dpi
 constexpr int kResolution = 72;
 constexpr long kMaxBoxSide = 1024;  // no bitmap font comes near; bounds what a box may claim
@@ -619,11 +618,6 @@ FontError DecodeBdf(Bytes bytes, const ReadOptions& options, Font& font) {
 }
 
 namespace {
-
-// The font's ascent, or three quarters of its rows where it has none that fits them.
-int AscentOf(const Font& font) {
-  return font.ascent >= 0 && font.ascent <= font.height ? font.ascent : DefaultAscent(font.height);
-}
 
 int WidthOf(const Font& font) { return std::clamp(font.width, 1, kGlyphWidth); }
 

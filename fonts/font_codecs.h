@@ -20,6 +20,20 @@ FontError TooWide(std::uint64_t pixels);
 FontError TooTall(std::uint64_t rows);
 // Rows above the baseline where a font gives none that fits: three quarters of its rows.
 inline int DefaultAscent(int rows) { return rows - rows / 4; }
+// The font's ascent, or the default where it has none that fits its rows.
+inline int AscentOf(const Font& font) {
+  return font.ascent >= 0 && font.ascent <= font.height ? font.ascent : DefaultAscent(font.height);
+}
+// Where glyphs 256-511 of a font that names no characters are labelled: the Linux console's
+// direct-to-font range, U+F100 on.
+inline constexpr char32_t kDirectToFontUpper = 0xF100;
+// A little-endian 32-bit number at `at` (the caller has checked the bytes are there).
+inline std::uint32_t Le32(Bytes bytes, std::size_t at) {
+  return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+         std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+}
+// Fails unless the rows are glyphCount x height bytes.
+FontError CheckRowsMatch(const Font& font);
 // A blank font of `count` glyphs of `height` rows.
 Font BlankFont(int count, int height, FontFormat source);
 

@@ -8,14 +8,14 @@
 #include "fonts/font_codecs.h"
 
 namespace kf::fonts {
-namespace {
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-  if (text.size() < tail.size()) return false;
-  return std::equal(tail.rbegin(), tail.rend(), text.rbegin(), [](char a, char b) {
+bool NameEndsWith(const std::string& name, const std::string& ending) {
+  if (name.size() < ending.size()) return false;
+  return std::equal(ending.rbegin(), ending.rend(), name.rbegin(), [](char a, char b) {
     return a == std::tolower(static_cast<unsigned char>(b));
   });
 }
+
+namespace {
 
 struct NamedFormat {
   const char* name;
@@ -54,14 +54,14 @@ Font BlankFont(int count, int height, FontFormat source) {
 
 FontFormat FormatForName(const std::string& name, bool* gzip) {
   std::string base = name;
-  const bool gz = EndsWith(base, ".gz");
+  const bool gz = NameEndsWith(base, ".gz");
   if (gz) base.resize(base.size() - 3);
   if (gzip != nullptr) *gzip = gz;
-  if (EndsWith(base, ".psf") || EndsWith(base, ".psfu")) return FontFormat::kPsf;
-  if (EndsWith(base, ".bdf")) return FontFormat::kBdf;
-  if (EndsWith(base, ".pcf")) return FontFormat::kPcf;
-  if (EndsWith(base, ".png")) return FontFormat::kPng;
-  if (EndsWith(base, ".yaff")) return FontFormat::kYaff;
+  if (NameEndsWith(base, ".psf") || NameEndsWith(base, ".psfu")) return FontFormat::kPsf;
+  if (NameEndsWith(base, ".bdf")) return FontFormat::kBdf;
+  if (NameEndsWith(base, ".pcf")) return FontFormat::kPcf;
+  if (NameEndsWith(base, ".png")) return FontFormat::kPng;
+  if (NameEndsWith(base, ".yaff")) return FontFormat::kYaff;
   return FontFormat::kRaw;
 }
 
@@ -149,16 +149,12 @@ Font DualFont(const CharSet& lower, const CharSet& upper) {
   return font;
 }
 
-namespace {
-
 FontError CheckRowsMatch(const Font& font) {
   if (font.glyphCount > 0 && font.height > 0 &&
       font.rows.size() == static_cast<std::size_t>(font.glyphCount) * font.height)
     return {};
   return Fail("the font's rows do not match its glyph count and height");
 }
-
-}  // namespace
 
 FontError EncodeFont(const Font& font, FontFormat format, std::vector<std::uint8_t>& out) {
   out.clear();

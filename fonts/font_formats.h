@@ -108,6 +108,8 @@ struct FontError {
   explicit operator bool() const { return failed; }
 };
 
+// Whether `name` ends with `ending` (written in lower case), in either case: ".PSF" is ".psf".
+bool NameEndsWith(const std::string& name, const std::string& ending);
 // The format a file name's ending selects (".psf", ".psfu", ".psf.gz", ".bdf", ".pcf.gz",
 // ".png", ".yaff"; anything else is raw). `*gzip` is set for a name ending in ".gz".
 FontFormat FormatForName(const std::string& name, bool* gzip = nullptr);

@@ -58,11 +58,6 @@ constexpr TableKind kTableKinds[] = {
     {1u << 8, "BDF accelerators", false},
 };
 
-std::uint32_t Le32(Bytes bytes, std::size_t at) {
-  return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
-         std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
-}
-
 std::string TableName(std::uint32_t type) {
   for (const TableKind& kind : kTableKinds)
     if (kind.type == type) return kind.name;

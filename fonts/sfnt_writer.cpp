@@ -15,7 +15,6 @@
 namespace kf::fonts {
 namespace {
 
-constexpr char32_t kDirectToFontUpper = 0xF100;
 constexpr char32_t kLastBmp = 0xFFFF;
 constexpr char32_t kLastUnicode = 0x10FFFF;
 constexpr char32_t kSurrogatesFirst = 0xD800;
@@ -183,10 +182,6 @@ PixelGrid NotdefCell(int width, int height) {
       if (r == top || r == bottom || c == left || c == right)
         cell.ink[static_cast<std::size_t>(r) * width + c] = 1;
   return cell;
-}
-
-int AscentOf(const Font& font) {
-  return font.ascent >= 0 && font.ascent <= font.height ? font.ascent : DefaultAscent(font.height);
 }
 
 // ---- glyf and loca ----
@@ -809,9 +804,7 @@ std::vector<std::uint8_t> Assemble(std::vector<Table> tables) {
 }
 
 FontError CheckOptions(const Font& font, const SfntOptions& options) {
-  if (font.glyphCount < 1 || font.height < 1 ||
-      font.rows.size() != static_cast<std::size_t>(font.glyphCount) * font.height)
-    return Fail("the font's rows do not match its glyph count and height");
+  if (FontError error = CheckRowsMatch(font)) return error;
   if (font.width < 1 || font.width > kGlyphWidth)
     return TooWide(static_cast<std::uint64_t>(font.width));
   if (options.nineDots && font.width != kGlyphWidth)

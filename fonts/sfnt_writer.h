@@ -23,11 +23,6 @@ struct SfntOptions {
   std::int64_t createdUnix = 0;  // head's dates, seconds since 1970
 };
 
-// Pixel columns in a 9-dot cell and the codes whose eighth column the VGA repeats in the ninth.
-inline constexpr int kNineDotWidth = 9;
-inline constexpr int kLineGraphicsFirst = 0xC0;
-inline constexpr int kLineGraphicsLast = 0xDF;
-
 // What is wrong with `family` as a font family name, or an empty text when nothing is.
 std::string FamilyNameProblem(const std::string& family);
 

@@ -9,9 +9,6 @@ namespace {
 
 constexpr int kMaxScanLines = 480;
 constexpr int kNarrowColumns = 40;  // 40-column modes draw every dot twice as wide
-constexpr int kNinthDotCellWidth = 9;
-constexpr std::uint8_t kFirstLineGraphic = 0xC0;
-constexpr std::uint8_t kLastLineGraphic = 0xDF;
 
 // How one cell is drawn, from its attribute.
 struct CellLook {
@@ -99,8 +96,8 @@ void DrawCell(const Adapter& adapter, const ScreenGeometry& geometry, int row, i
       adapter.FontBlockBase(adapter.BlockForIntensity((attr & kAttrIntensityBit) != 0)) +
       code * kGlyphSlotBytes;
   const int dots = geometry.cellWidth / geometry.dotWidth;
-  const bool ninthRepeatsEighth = dots == kNinthDotCellWidth && adapter.State().lineGraphics != 0 &&
-                                  code >= kFirstLineGraphic && code <= kLastLineGraphic;
+  const bool ninthRepeatsEighth = dots == kNineDotWidth && adapter.State().lineGraphics != 0 &&
+                                  code >= kLineGraphicsFirst && code <= kLineGraphicsLast;
   const bool foregroundShown = !look.blinks || phase.characters;
   const bool cursorHere = row == cursor.row && col == cursor.col;
   for (int line = 0; line < geometry.cellHeight; ++line) {

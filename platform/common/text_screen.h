@@ -20,6 +20,11 @@ inline constexpr int kGlyphCount = 256;
 inline constexpr std::uint8_t kBytesPerGlyph = 16;
 inline constexpr std::size_t kFontFileBytes = std::size_t{kGlyphCount} * kBytesPerGlyph;
 
+// Pixel columns in a 9-dot cell, and the codes (the line-drawing characters) whose eighth column
+// the VGA repeats in the ninth.
+inline constexpr int kNineDotWidth = 9;
+inline constexpr std::uint8_t kLineGraphicsFirst = 0xC0, kLineGraphicsLast = 0xDF;
+
 // Frame characters of code page 437.
 struct BoxChars {
   std::uint8_t topLeft, topRight, bottomLeft, bottomRight, across, side;

@@ -113,8 +113,7 @@ fonts::ReadOptions ReadOptionsOf(const Options& options) {
 // Reads `path` into a font the cell can hold, telling which codes are left blank.
 bool ReadFont(const std::string& path, const Options& options, Font& font, std::ostream& err) {
   ConvertFailure fail(err);
-  bool gzip = false;
-  const FontFormat format = options.from.value_or(fonts::FormatForName(path, &gzip));
+  const FontFormat format = options.from.value_or(fonts::FormatForName(path));
   if (FontError error = fonts::ReadFontFile(path, format, font, ReadOptionsOf(options)))
     return fail(path, error.what), false;
   if (FontError error = fonts::CheckFitsCell(font)) return fail(path, error.what), false;

@@ -44,24 +44,16 @@ struct SfntCommand {
   std::vector<std::string> files;
 };
 
-bool EndsWithNoCase(const std::string& text, const std::string& tail) {
-  if (text.size() < tail.size()) return false;
-  for (std::size_t i = 0; i < tail.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i])) != tail[i])
-      return false;
-  return true;
-}
-
 std::optional<SfntKind> KindForName(const std::string& name) {
-  if (EndsWithNoCase(name, ".otb")) return SfntKind::kBitmapOnly;
-  if (EndsWithNoCase(name, ".ttf")) return SfntKind::kOutlines;
+  if (fonts::NameEndsWith(name, ".otb")) return SfntKind::kBitmapOnly;
+  if (fonts::NameEndsWith(name, ".ttf")) return SfntKind::kOutlines;
   return std::nullopt;
 }
 
 // A file's name without its folder and its ending (".gz" and one more).
 std::string Stem(const std::string& path) {
   std::filesystem::path name = std::filesystem::path(path).filename();
-  if (EndsWithNoCase(name.string(), ".gz")) name = name.stem();
+  if (fonts::NameEndsWith(name.string(), ".gz")) name = name.stem();
   return name.has_extension() ? name.stem().string() : name.string();
 }
 
